@@ -1,0 +1,98 @@
+#include "codec/reply_decoder.h"
+
+#include "codec/hex_text.h"
+#include "codec/number_text.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace zpv {
+
+std::string hundredthsText(std::int32_t v)
+{
+    const std::int64_t a = std::llabs(static_cast<long long>(v));
+    std::string text = v < 0 ? "-" : "";
+    text += std::to_string(a / 100);
+    text += '.';
+    text += static_cast<char>('0' + (a % 100) / 10);
+    text += static_cast<char>('0' + a % 10);
+    return text;
+}
+
+std::string rowText(int row, std::int32_t v)
+{
+    if (v >= 65535)
+        v = 0;
+    switch (row) {
+    case 0:
+    case 1:
+        // The measured values: everything above 20000 is a negative reading.
+        if (v > 20000)
+            v -= 65535;
+        return hundredthsText(v);
+    case 2:
+    case 11:
+    case 12:
+        return std::to_string(v);
+    default:
+        // Settings: 32768 itself stays positive.
+        if (v > 32768)
+            v -= 65536;
+        return hundredthsText(v);
+    }
+}
+
+long rowOffset(std::string_view startText)
+{
+    const auto number = parseNumber(startText);
+    if (!number)
+        return 0;
+    // Beyond a few hundred no pair of a 255-byte count can reach a row any more,
+    // so clamping keeps the arithmetic safe without changing which rows are hit.
+    const double s = std::clamp(wholePart(*number), -1000.0, 1000.0);
+    if (s == 0.0)
+        return 0;
+    return 2 * (static_cast<long>(s) - 1);
+}
+
+ReplyUpdate decodeReply(const std::uint8_t *block, std::size_t len, std::int16_t replyKind,
+                        std::string_view startText)
+{
+    ReplyUpdate update;
+    update.receivedText = receivedHexText(block, len);
+
+    switch (replyKind) {
+    case kReplyRegisterRead: {
+        if (len < 3)
+            break;
+        const long offset = rowOffset(startText);
+        const std::size_t limit = static_cast<std::size_t>(block[2]) + 1;
+        std::uint8_t high = 0, low = 0; // carried over when the block is short
+        long pair = 0;
+        for (std::size_t i = 3; i <= limit; i += 2, ++pair) {
+            if (i < len)
+                high = block[i];
+            if (i + 1 < len)
+                low = block[i + 1];
+            const long row = pair + offset;
+            if (row < 0 || row > 12)
+                continue;
+            update.rows[static_cast<std::size_t>(row)] = rowText(static_cast<int>(row), high * 256 + low);
+        }
+        break;
+    }
+    case kReplyAddressChange:
+        if (len >= 4)
+            update.addressText = std::to_string(block[3]);
+        break;
+    case kReplyAddressRead:
+        if (len >= 1)
+            update.addressText = std::to_string(block[0]);
+        break;
+    default:
+        break;
+    }
+    return update;
+}
+
+} // namespace zpv

@@ -1,0 +1,26 @@
+#pragma once
+#include "codec/crc16.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace zpv {
+
+// An eight-byte Modbus RTU request: station, function, two 16-bit fields sent
+// high byte first, then the CRC low byte and high byte.
+using Frame = std::array<std::uint8_t, 8>;
+
+// Fills bytes 6 and 7 from the CRC of bytes 0..5 and returns the CRC bytes as
+// the window keeps them.
+CrcBytes completeFrame(Frame &frame);
+
+// Frames whose bytes 0..5 are all known (bytes 6 and 7 are filled in).
+Frame writeRegisterFrame(std::uint8_t station, std::uint8_t registerLow, std::uint16_t value);
+Frame addressChangeFrame(std::uint8_t oldAddress, std::uint8_t newAddress);
+Frame addressReadFrame();
+
+// The station that answers the address read, whatever its own address.
+constexpr std::uint8_t kAddressReadStation = 250;
+
+} // namespace zpv

@@ -1,0 +1,46 @@
+# Shared by ./run and ./test: install what is missing, then build.
+
+# Debian packages the tool needs to build and show its texts.
+BUILD_PACKAGES=(g++ make cmake qt6-base-dev qt6-serialport-dev libgl-dev fonts-wqy-microhei fonts-dejavu-core)
+
+have_package() {
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
+}
+
+# ensure_packages PKG... : installs only the missing ones, with sudo when not root.
+ensure_packages() {
+  local missing=() p
+  for p in "$@"; do have_package "$p" || missing+=("$p"); done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=""
+  if [ "$(id -u)" != 0 ]; then
+    if command -v sudo >/dev/null 2>&1; then
+      sudo="sudo"
+    else
+      echo "$0: these Debian packages are missing: ${missing[*]}" >&2
+      echo "$0: run as root or install sudo, or install them by hand (apt-get install ${missing[*]})." >&2
+      exit 1
+    fi
+  fi
+  if ! command -v apt-get >/dev/null 2>&1; then
+    echo "$0: apt-get not found; install these packages: ${missing[*]}" >&2
+    exit 1
+  fi
+  echo "$0: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get install -y --no-install-recommends "${missing[@]}" >/dev/null 2>&1 ||
+    { $sudo apt-get update >/dev/null && $sudo apt-get install -y --no-install-recommends "${missing[@]}" >/dev/null; } ||
+    { echo "$0: could not install ${missing[*]}" >&2; exit 1; }
+}
+
+njobs() { nproc 2>/dev/null || echo 2; }
+
+# build DIR [cmake options...]
+build() {
+  local dir=$1; shift
+  mkdir -p "$dir"
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >"$dir/configure.log" 2>&1 ||
+    { cat "$dir/configure.log" >&2; echo "$0: configuring failed" >&2; exit 1; }
+  cmake --build "$dir" -j "$(njobs)" >"$dir/build.log" 2>&1 ||
+    { tail -n 60 "$dir/build.log" >&2; echo "$0: the build failed (full log: $dir/build.log)" >&2; exit 1; }
+}

@@ -1,0 +1,288 @@
+#include "serial/comm_control.h"
+
+#include <QMetaObject>
+#include <QStringList>
+
+CommControl::CommControl(QObject *parent) : QObject(parent)
+{
+    connect(&m_port, &QSerialPort::readyRead, this, &CommControl::onReadyRead);
+    connect(&m_port, &QSerialPort::errorOccurred, this, &CommControl::onError);
+}
+
+CommControl::~CommControl()
+{
+    if (m_port.isOpen())
+        m_port.close();
+}
+
+QString CommControl::deviceForPort(int n)
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("COM%1").arg(n);
+#else
+    const QByteArray mapped = qgetenv(QStringLiteral("ZPV4120_COM%1").arg(n).toLatin1().constData());
+    if (!mapped.isEmpty())
+        return QString::fromLocal8Bit(mapped);
+    return QStringLiteral("/dev/ttyS%1").arg(n - 1);
+#endif
+}
+
+bool CommControl::setCommPort(std::int16_t n)
+{
+    if (m_port.isOpen()) {
+        m_lastError = QStringLiteral("the port number cannot change while the port is open");
+        return false;
+    }
+    if (n < 1) {
+        m_lastError = QStringLiteral("invalid port number");
+        return false;
+    }
+    m_commPort = n;
+    return true;
+}
+
+bool CommControl::parseSettings(const QString &text, LineSettings *out)
+{
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != 4)
+        return false;
+    LineSettings s;
+    const QString baud = parts[0].trimmed();
+    if (baud.isEmpty() || baud.size() > 7)
+        return false;
+    for (QChar c : baud)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    s.baud = baud.toInt();
+    if (s.baud < 50 || s.baud > 4000000)
+        return false;
+
+    const QString parity = parts[1].trimmed().toUpper();
+    if (parity == QLatin1String("N"))
+        s.parity = QSerialPort::NoParity;
+    else if (parity == QLatin1String("E"))
+        s.parity = QSerialPort::EvenParity;
+    else if (parity == QLatin1String("O"))
+        s.parity = QSerialPort::OddParity;
+    else
+        return false;
+
+    const QString data = parts[2].trimmed();
+    if (data == QLatin1String("8"))
+        s.dataBits = QSerialPort::Data8;
+    else if (data == QLatin1String("7"))
+        s.dataBits = QSerialPort::Data7;
+    else
+        return false;
+
+    const QString stop = parts[3].trimmed();
+    if (stop == QLatin1String("1"))
+        s.stopBits = QSerialPort::OneStop;
+    else if (stop == QLatin1String("2"))
+        s.stopBits = QSerialPort::TwoStop;
+    else
+        return false;
+    *out = s;
+    return true;
+}
+
+bool CommControl::applyLine(const LineSettings &s)
+{
+    return m_port.setBaudRate(s.baud) && m_port.setParity(s.parity) && m_port.setDataBits(s.dataBits)
+        && m_port.setStopBits(s.stopBits);
+}
+
+bool CommControl::setSettings(const QString &text)
+{
+    LineSettings s;
+    if (!parseSettings(text, &s)) {
+        m_lastError = QStringLiteral("invalid settings text: %1").arg(text);
+        return false;
+    }
+    if (m_port.isOpen() && !applyLine(s)) {
+        // Put the line back as it was rather than leave it half changed.
+        m_lastError = m_port.errorString();
+        applyLine(m_line);
+        return false;
+    }
+    m_line = s;
+    m_settingsText = text;
+    return true;
+}
+
+bool CommControl::PortOpen() const { return m_port.isOpen(); }
+
+bool CommControl::setPortOpen(bool open)
+{
+    if (!open) {
+        if (m_port.isOpen())
+            m_port.close();
+        return true;
+    }
+    if (m_port.isOpen()) {
+        m_lastError = QStringLiteral("the port is already open");
+        return false;
+    }
+    m_port.setPortName(deviceForPort(m_commPort));
+    m_port.setBaudRate(m_line.baud);
+    m_port.setParity(m_line.parity);
+    m_port.setDataBits(m_line.dataBits);
+    m_port.setStopBits(m_line.stopBits);
+    m_port.setFlowControl(QSerialPort::NoFlowControl);
+    if (!m_port.open(QIODevice::ReadWrite)) {
+        m_lastError = m_port.errorString();
+        return false;
+    }
+    // Settings and the receive arming survive the close; the bytes of the last
+    // session do not.
+    m_port.clear();
+    return true;
+}
+
+bool CommControl::setInputMode(int mode)
+{
+    m_inputMode = mode;
+    return true;
+}
+
+bool CommControl::setInputLen(int n)
+{
+    if (n < 0)
+        return false;
+    m_inputLen = n;
+    return true;
+}
+
+bool CommControl::setInBufferCount(int n)
+{
+    if (n != 0)
+        return false;
+    m_inBuffer.clear();
+    return true;
+}
+
+bool CommControl::setOutBufferCount(int n)
+{
+    if (n != 0)
+        return false;
+    if (m_port.isOpen())
+        m_port.clear(QSerialPort::Output);
+    return true;
+}
+
+int CommControl::OutBufferCount() const { return int(m_port.bytesToWrite()); }
+
+bool CommControl::setRThreshold(int n)
+{
+    if (n < 0)
+        return false;
+    m_rThreshold = n;
+    m_receiveDue = true;
+    // Bytes already waiting may meet the new threshold; tell the caller later,
+    // from the event loop, never from inside this set.
+    scheduleDelivery();
+    return true;
+}
+
+bool CommControl::setSThreshold(int n)
+{
+    if (n < 0)
+        return false;
+    m_sThreshold = n;
+    return true;
+}
+
+QByteArray CommControl::Input()
+{
+    QByteArray out;
+    if (m_inputLen == 0 || m_inputLen >= m_inBuffer.size()) {
+        out.swap(m_inBuffer);
+    } else {
+        out = m_inBuffer.left(m_inputLen);
+        m_inBuffer.remove(0, m_inputLen);
+    }
+    return out;
+}
+
+bool CommControl::Output(const QByteArray &bytes)
+{
+    if (!m_port.isOpen()) {
+        m_lastError = QStringLiteral("the port is closed");
+        return false;
+    }
+    const qint64 written = m_port.write(bytes);
+    if (written != bytes.size()) {
+        m_lastError = m_port.errorString();
+        return false;
+    }
+    return true;
+}
+
+void CommControl::onReadyRead()
+{
+    const QByteArray chunk = m_port.readAll();
+    const qsizetype room = kReceiveCap - m_inBuffer.size();
+    if (chunk.size() > room) {
+        m_inBuffer.append(chunk.constData(), room);
+        m_pendingOverrun = true;
+    } else {
+        m_inBuffer.append(chunk);
+    }
+    m_receiveDue = true;
+    scheduleDelivery();
+}
+
+void CommControl::onError(QSerialPort::SerialPortError error)
+{
+    // A vanished device keeps reporting read errors while the port stays
+    // "open"; close it so nothing spins, and say so once.
+    if ((error == QSerialPort::ResourceError || error == QSerialPort::ReadError
+         || error == QSerialPort::WriteError)
+        && m_port.isOpen()) {
+        m_lastError = m_port.errorString();
+        m_port.close();
+        m_pendingLost = true;
+        scheduleDelivery();
+    }
+}
+
+void CommControl::scheduleDelivery()
+{
+    if (m_deliveryQueued)
+        return;
+    if (!receiveMet() && !m_pendingOverrun && !m_pendingLost)
+        return;
+    m_deliveryQueued = true;
+    QMetaObject::invokeMethod(this, &CommControl::deliver, Qt::QueuedConnection);
+}
+
+bool CommControl::receiveMet() const
+{
+    // Only bytes (or a threshold) that are new since the last receive
+    // notification raise another one, so an undrained buffer cannot spin.
+    return m_receiveDue && m_rThreshold > 0 && m_inBuffer.size() >= m_rThreshold;
+}
+
+void CommControl::deliver()
+{
+    m_deliveryQueued = false;
+    // Conditions are looked at afresh: a receive reset in between may have
+    // emptied the buffer or disarmed the threshold.
+    int code = EvNone;
+    if (m_pendingLost) {
+        m_pendingLost = false;
+        code = EvDeviceLost;
+    } else if (m_pendingOverrun) {
+        m_pendingOverrun = false;
+        code = EvRxOver;
+    } else if (receiveMet()) {
+        m_receiveDue = false;
+        code = EvReceive;
+    }
+    if (code == EvNone)
+        return;
+    m_commEvent = code;
+    emit OnComm();
+    // Whatever is still due goes out on a later turn of the event loop.
+    scheduleDelivery();
+}

@@ -1,0 +1,114 @@
+#pragma once
+#include <QByteArray>
+#include <QObject>
+#include <QSerialPort>
+#include <QString>
+
+#include <cstdint>
+
+// The serial communications control the window drives: a port number, a line
+// settings text, a receive buffer of its own with a threshold notification, and
+// byte-array input and output. Built on QSerialPort; everything runs on the
+// thread that owns it, and notifications arrive through its event loop.
+class CommControl : public QObject {
+    Q_OBJECT
+public:
+    // Event codes of OnComm.
+    enum Event : int {
+        EvNone = 0,
+        EvReceive = 2,        // RThreshold or more bytes wait
+        EvRxOver = 1008,      // the receive buffer was full: bytes were dropped
+        EvDeviceLost = 1012,  // the device vanished; the port has been closed
+    };
+
+    // The receive buffer never grows past this; a flood beyond it is dropped.
+    static constexpr int kReceiveCap = 64 * 1024;
+
+    explicit CommControl(QObject *parent = nullptr);
+    ~CommControl() override;
+
+    // Port number n (1 is "COM1"); only takes effect at the next open. Refused
+    // (false) while the port is open or for a number below 1.
+    bool setCommPort(std::int16_t n);
+    std::int16_t CommPort() const { return m_commPort; }
+    // The device that port n opens: COMn on Windows; on other systems the
+    // device named by ZPV4120_COM<n>, else /dev/ttyS<n-1>.
+    static QString deviceForPort(int n);
+
+    // "baud,parity,data,stop", such as "9600,N,8,1". A malformed or unsupported
+    // text is refused (false) and changes nothing; on an open port the new line
+    // settings apply at once.
+    bool setSettings(const QString &text);
+    QString Settings() const { return m_settingsText; }
+
+    bool PortOpen() const;
+    // true opens CommPort with Settings; false closes. Returns false on failure
+    // (missing device, held by another program, already open).
+    bool setPortOpen(bool open);
+
+    bool setInputMode(int mode);
+    int InputMode() const { return m_inputMode; }
+    // 0: Input takes every waiting byte; n > 0: at most n bytes.
+    bool setInputLen(int n);
+    int InputLen() const { return m_inputLen; }
+    int InBufferCount() const { return int(m_inBuffer.size()); }
+    // Only 0 is meaningful: discards every waiting received byte.
+    bool setInBufferCount(int n);
+    // Only 0 is meaningful: discards bytes waiting to go out.
+    bool setOutBufferCount(int n);
+    int OutBufferCount() const;
+    // n > 0: notify with EvReceive once n or more bytes wait; 0: never.
+    bool setRThreshold(int n);
+    int RThreshold() const { return m_rThreshold; }
+    // Sending raises no notification here; 0 is the only value in use.
+    bool setSThreshold(int n);
+    int SThreshold() const { return m_sThreshold; }
+
+    // The code of the notification in hand.
+    int CommEvent() const { return m_commEvent; }
+    // Takes the waiting bytes out of the buffer (all of them with InputLen 0).
+    QByteArray Input();
+    // Sends the bytes unchanged; false on a closed port or a refused write.
+    bool Output(const QByteArray &bytes);
+
+    QString lastError() const { return m_lastError; }
+
+signals:
+    // One line event; read CommEvent for its code. Never raised from inside a
+    // property set or Output: always from the event loop, one at a time.
+    void OnComm();
+
+private:
+    struct LineSettings {
+        qint32 baud = 9600;
+        QSerialPort::Parity parity = QSerialPort::NoParity;
+        QSerialPort::DataBits dataBits = QSerialPort::Data8;
+        QSerialPort::StopBits stopBits = QSerialPort::OneStop;
+    };
+    static bool parseSettings(const QString &text, LineSettings *out);
+    bool applyLine(const LineSettings &s);
+
+    void onReadyRead();
+    void onError(QSerialPort::SerialPortError error);
+    void scheduleDelivery();
+    void deliver();
+    bool receiveMet() const;
+
+    QSerialPort m_port;
+    std::int16_t m_commPort = 1;
+    QString m_settingsText = QStringLiteral("9600,N,8,1");
+    LineSettings m_line;
+    int m_inputMode = 0;
+    int m_inputLen = 0;
+    int m_rThreshold = 0;
+    int m_sThreshold = 0;
+    int m_commEvent = EvNone;
+    QByteArray m_inBuffer;
+    QString m_lastError;
+
+    // Pending notifications, delivered one per turn of the event loop.
+    bool m_pendingOverrun = false;
+    bool m_pendingLost = false;
+    bool m_deliveryQueued = false;
+    bool m_receiveDue = false;
+};

@@ -1,0 +1,80 @@
+#include "serial/port_control.h"
+
+#include "serial/comm_control.h"
+
+PortControl::PortControl(CommControl &comm, PortState &state, PortView &view)
+    : m_comm(comm), m_state(state), m_view(view)
+{
+}
+
+QString PortControl::settingsText(std::int32_t rate)
+{
+    return QString::number(rate) + QStringLiteral(",N,8,1");
+}
+
+void PortControl::selectPort(int listIndex)
+{
+    // Every step may fail quietly; the next one still runs.
+    if (m_comm.PortOpen())
+        m_comm.setPortOpen(false);
+    if (listIndex == -1) {
+        m_view.showSelectPortMessage();
+        return;
+    }
+    m_comm.setCommPort(static_cast<std::int16_t>(listIndex + 1));
+    m_state.CommNum = m_comm.CommPort();
+    m_comm.setSettings(settingsText(m_state.CommRate));
+    if (m_comm.PortOpen())
+        return;
+    m_comm.setPortOpen(true);
+    OpenOnComm();
+    m_state.CommReady = true;
+}
+
+void PortControl::selectBaud(const QString &entryText)
+{
+    m_state.CommRate = entryText.trimmed().toInt();
+    const QString settings = settingsText(m_state.CommRate);
+    if (m_comm.PortOpen()) {
+        m_comm.setPortOpen(false);
+        m_comm.setSettings(settings);
+        // A reopen that fails leaves the port closed; the red lamp says so.
+        if (!m_comm.setPortOpen(true))
+            m_view.bringToFront(Lamp::NotConnected);
+    } else {
+        m_comm.setSettings(settings);
+    }
+}
+
+void PortControl::open()
+{
+    bool ok = true;
+    if (!m_comm.PortOpen()) {
+        ok = m_comm.setSettings(settingsText(m_state.CommRate));
+        if (ok) {
+            m_view.bringToFront(Lamp::Connected);
+            ok = m_comm.setPortOpen(true);
+        }
+    } else {
+        m_view.bringToFront(Lamp::Connected);
+        ok = m_comm.setPortOpen(false) && m_comm.setPortOpen(true);
+    }
+    if (!ok) {
+        m_view.bringToFront(Lamp::NotConnected);
+        m_view.showPortBusyWarning();
+    }
+}
+
+void PortControl::close()
+{
+    const bool wasOpen = m_comm.PortOpen();
+    m_view.bringToFront(Lamp::NotConnected);
+    if (wasOpen)
+        m_comm.setPortOpen(false);
+}
+
+void PortControl::OpenOnComm()
+{
+    m_comm.setRThreshold(1);
+    m_comm.setInputMode(1);
+}

@@ -1,0 +1,68 @@
+#include "ui/frm_main.h"
+
+#include "codec/address_change.h"
+#include "serial/comm_control.h"
+#include "ui/messages.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+void frmMain::cmdChangeID_Click()
+{
+    using zpv::AddressRefusal;
+    const zpv::AddressChange change =
+        zpv::checkAddressChange(txtSetID[0]->text().toStdString(), txtSetID[1]->text().toStdString());
+    if (change.refusal == AddressRefusal::OldNotNumeric)
+        return showMessage(msg::kOldAddressFormat);
+    if (change.refusal == AddressRefusal::NewNotNumeric)
+        return showMessage(msg::kNewAddressFormat);
+    state.CmdText.clear();
+    switch (change.refusal) {
+    case AddressRefusal::ZeroAddress:
+        return showMessage(msg::kAddressZero);
+    case AddressRefusal::NewAbove250:
+    case AddressRefusal::NewNegative:
+        return showMessage(msg::kAddressAbove250);
+    case AddressRefusal::OldOutOfRange:
+        return showMessage(msg::kOldAddressRange);
+    default:
+        break;
+    }
+
+    state.ReplyKind = 5;
+    txtState->clear();
+    receiveReset();
+    zpv::Frame frame{};
+    frame[0] = change.oldAddress;
+    frame[1] = 6;
+    frame[2] = 0x0B;
+    frame[3] = 0;
+    frame[4] = 0;
+    frame[5] = change.newAddress;
+    completeFrame(frame);
+    state.ReplyLen = 6;
+    buildCmdText(frame);
+    MSComm1->setRThreshold(state.ReplyLen);
+    txtCommand->setPlainText(state.CmdText);
+    sendOrShowClosed(frame);
+}
+
+void frmMain::cmdReadAdd_Click()
+{
+    state.ReplyKind = 6;
+    txtState->clear();
+    state.CmdText.clear();
+    receiveReset();
+    zpv::Frame frame{};
+    frame[0] = zpv::kAddressReadStation;
+    frame[1] = 3;
+    frame[2] = 0;
+    frame[3] = 0;
+    frame[4] = 0;
+    frame[5] = 1;
+    completeFrame(frame);
+    buildCmdText(frame);
+    MSComm1->setRThreshold(6);
+    txtCommand->setPlainText(state.CmdText);
+    sendOrShowClosed(frame);
+}

@@ -1,0 +1,60 @@
+#include "ui/frm_main.h"
+
+#include "serial/comm_control.h"
+#include "ui/box_number.h"
+#include "ui/messages.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+void frmMain::comDoOnce_Click()
+{
+    state.CmdText.clear();
+
+    const auto station = boxNumber(txtStationID->text());
+    if (!station)
+        return showReadMessage(msg::kBadStation);
+    const auto function = boxNumber(txtFunID->text());
+    if (!function)
+        return showReadMessage(msg::kBadFunction);
+    const auto count = boxNumber(txtDataLength->text());
+    if (!count)
+        return showReadMessage(msg::kBadLength);
+    const auto start = boxNumber(txtStartID->text());
+    if (!start)
+        return showReadMessage(msg::kBadStart);
+    if (zpv::wholePart(*count) > 13)
+        return showReadMessage(msg::kLengthAbove13);
+
+    txtState->clear();
+    const double requests = captionNumber(lblCounter->text()) + 1;
+    lblCounter->setText(QString::number(static_cast<qint64>(requests)));
+    // More answers than requests: hold back until the requests catch up.
+    if (zpv::wholePart(captionNumber(lblErrCounter->text())) > zpv::wholePart(requests))
+        return;
+
+    if (MSComm1->PortOpen()) {
+        bringToFront(Lamp::Yellow);
+        receiveReset();
+        zpv::Frame frame{};
+        // A value that does not fit a byte leaves that byte 0.
+        frame[0] = zpv::toByte(zpv::wholePart(*station)).value_or(0);
+        frame[1] = zpv::toByte(zpv::roundHalfEven(*function)).value_or(0);
+        frame[2] = 0;
+        frame[3] = zpv::toByte(zpv::wholePart(*start)).value_or(0);
+        frame[4] = 0;
+        frame[5] = zpv::toByte(zpv::wholePart(*count)).value_or(0);
+        completeFrame(frame);
+        state.ReplyLen = static_cast<std::int16_t>(frame[5] * 2 + 5);
+        MSComm1->setRThreshold(state.ReplyLen);
+        state.ReplyKind = 1;
+        MSComm1->Output(QByteArray(reinterpret_cast<const char *>(frame.data()), int(frame.size())));
+        buildCmdText(frame);
+        txtCommand->setPlainText(state.CmdText);
+    } else {
+        showReadMessage(msg::kReadPortClosed);
+        bringToFront(Lamp::NotConnected);
+        state.CommReady = false;
+    }
+}
