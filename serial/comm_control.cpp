@@ -1,7 +1,16 @@
 #include "serial/comm_control.h"
 
+#include <QFile>
 #include <QMetaObject>
 #include <QStringList>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
 
 CommControl::CommControl(QObject *parent) : QObject(parent)
 {
@@ -11,8 +20,7 @@ CommControl::CommControl(QObject *parent) : QObject(parent)
 
 CommControl::~CommControl()
 {
-    if (m_port.isOpen())
-        m_port.close();
+    closePort();
 }
 
 QString CommControl::deviceForPort(int n)
@@ -112,18 +120,62 @@ bool CommControl::setSettings(const QString &text)
 
 bool CommControl::PortOpen() const { return m_port.isOpen(); }
 
+bool CommControl::lockDevice(const QString &device)
+{
+#ifdef Q_OS_UNIX
+    // QSerialPort guards a device with the tty's exclusive mode, which root
+    // passes, and with a lock file named after the path text, which another
+    // name for the same device (a symbolic link, "/dev//pts/3") passes too.
+    // An flock lives on the device node itself, whatever it is called.
+    const int fd = ::open(QFile::encodeName(device).constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        m_lastError = QStringLiteral("%1: %2").arg(device, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        ::close(fd);
+        m_lastError = QStringLiteral("%1 is in use by another program").arg(device);
+        return false;
+    }
+    // Any other flock failure (a file system without locks) leaves only
+    // QSerialPort's own guards, as before.
+    m_lockFd = fd;
+#else
+    Q_UNUSED(device);
+#endif
+    return true;
+}
+
+void CommControl::closePort()
+{
+    if (m_port.isOpen())
+        m_port.close();
+#ifdef Q_OS_UNIX
+    if (m_lockFd >= 0)
+        ::close(m_lockFd);
+#endif
+    m_lockFd = -1;
+    // The bytes of a session, and what was still due about them, end with it.
+    m_inBuffer.clear();
+    m_overflowed = false;
+    m_pendingOverrun = false;
+    m_receiveDue = false;
+}
+
 bool CommControl::setPortOpen(bool open)
 {
     if (!open) {
-        if (m_port.isOpen())
-            m_port.close();
+        closePort();
         return true;
     }
     if (m_port.isOpen()) {
         m_lastError = QStringLiteral("the port is already open");
         return false;
     }
-    m_port.setPortName(deviceForPort(m_commPort));
+    const QString device = deviceForPort(m_commPort);
+    if (!lockDevice(device))
+        return false;
+    m_port.setPortName(device);
     m_port.setBaudRate(m_line.baud);
     m_port.setParity(m_line.parity);
     m_port.setDataBits(m_line.dataBits);
@@ -131,10 +183,11 @@ bool CommControl::setPortOpen(bool open)
     m_port.setFlowControl(QSerialPort::NoFlowControl);
     if (!m_port.open(QIODevice::ReadWrite)) {
         m_lastError = m_port.errorString();
+        closePort();
         return false;
     }
     // Settings and the receive arming survive the close; the bytes of the last
-    // session do not.
+    // session do not (closePort dropped ours, this drops the driver's).
     m_port.clear();
     return true;
 }
@@ -158,6 +211,7 @@ bool CommControl::setInBufferCount(int n)
     if (n != 0)
         return false;
     m_inBuffer.clear();
+    m_overflowed = false;
     return true;
 }
 
@@ -201,6 +255,8 @@ QByteArray CommControl::Input()
         out = m_inBuffer.left(m_inputLen);
         m_inBuffer.remove(0, m_inputLen);
     }
+    if (!out.isEmpty())
+        m_overflowed = false; // there is room again; a new overflow is news
     return out;
 }
 
@@ -224,7 +280,11 @@ void CommControl::onReadyRead()
     const qsizetype room = kReceiveCap - m_inBuffer.size();
     if (chunk.size() > room) {
         m_inBuffer.append(chunk.constData(), room);
-        m_pendingOverrun = true;
+        // Said once per overflow: every further chunk of the same flood is
+        // dropped too, and a notification per chunk would keep the caller busy.
+        if (!m_overflowed)
+            m_pendingOverrun = true;
+        m_overflowed = true;
     } else {
         m_inBuffer.append(chunk);
     }
@@ -240,7 +300,7 @@ void CommControl::onError(QSerialPort::SerialPortError error)
          || error == QSerialPort::WriteError)
         && m_port.isOpen()) {
         m_lastError = m_port.errorString();
-        m_port.close();
+        closePort();
         m_pendingLost = true;
         scheduleDelivery();
     }

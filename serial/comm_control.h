@@ -42,8 +42,9 @@ public:
     QString Settings() const { return m_settingsText; }
 
     bool PortOpen() const;
-    // true opens CommPort with Settings; false closes. Returns false on failure
-    // (missing device, held by another program, already open).
+    // true opens CommPort with Settings; false closes, discarding the bytes
+    // still waiting. Returns false on failure (missing device, held by another
+    // program or control under any name, already open).
     bool setPortOpen(bool open);
 
     bool setInputMode(int mode);
@@ -87,6 +88,8 @@ private:
     };
     static bool parseSettings(const QString &text, LineSettings *out);
     bool applyLine(const LineSettings &s);
+    bool lockDevice(const QString &device);
+    void closePort();
 
     void onReadyRead();
     void onError(QSerialPort::SerialPortError error);
@@ -105,6 +108,12 @@ private:
     int m_commEvent = EvNone;
     QByteArray m_inBuffer;
     QString m_lastError;
+
+    // A descriptor of the open device holding an exclusive flock (-1: none).
+    int m_lockFd = -1;
+    // Bytes were dropped and the buffer has not been drained since: one
+    // overflow, however long the flood lasts, raises one EvRxOver.
+    bool m_overflowed = false;
 
     // Pending notifications, delivered one per turn of the event loop.
     bool m_pendingOverrun = false;

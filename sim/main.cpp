@@ -1,0 +1,186 @@
+// zpv4120-sim: a ZPV-4120 temperature and humidity controller on a
+// pseudo-terminal or a serial device, for testing the tool without hardware.
+#include "sim/climate.h"
+#include "sim/frame_buffer.h"
+#include "sim/line.h"
+#include "sim/modbus_slave.h"
+#include "sim/options.h"
+#include "sim/registers.h"
+#include "sim/reply_sender.h"
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+volatile std::sig_atomic_t g_stop = 0;
+
+void onStopSignal(int)
+{
+    g_stop = 1;
+}
+
+void installSignals()
+{
+    struct sigaction sa {};
+    sa.sa_handler = onStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0; // no SA_RESTART: poll and sleeps return so the loop sees the stop
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+}
+
+// The tool closes and reopens the port when the user picks another port or
+// rate; only a close longer than this means it has gone.
+constexpr milliseconds kPeerGrace{1000};
+// Polling a pty whose other end is closed returns at once: these pauses keep
+// the wait from spinning.
+constexpr milliseconds kNeverOpenedPause{50};
+constexpr milliseconds kClosedPause{20};
+constexpr int kIdlePollMs = 200;
+// A partial frame is dropped after 3.5 characters of silence, but never
+// sooner than this: the scheduler may split a request written all at once.
+constexpr int kSilenceFloorMs = 10;
+
+int silenceMs(unsigned baud)
+{
+    return std::max(kSilenceFloorMs, static_cast<int>((35000 + baud - 1) / baud));
+}
+
+void pause(milliseconds d)
+{
+    timespec ts{static_cast<time_t>(d.count() / 1000), static_cast<long>(d.count() % 1000) * 1000000L};
+    nanosleep(&ts, nullptr); // a signal cuts it short, which is what we want
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    using namespace zpvsim;
+    const std::string program = argc > 0 ? argv[0] : "zpv4120-sim";
+    std::string error;
+    const auto options = parseOptions(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), error);
+    if (!options) {
+        std::fprintf(stderr, "%s: %s\n%s", program.c_str(), error.c_str(), usageText(program).c_str());
+        return 2;
+    }
+    if (options->help) {
+        std::fputs(usageText(program).c_str(), stdout);
+        return 0;
+    }
+    installSignals();
+
+    std::unique_ptr<Line> line;
+    if (options->device.empty()) {
+        std::string slavePath;
+        line = Line::openPseudoTerminal(options->baud, slavePath, error);
+        if (line) {
+            // The first line of output is the path: tests and scripts read it.
+            std::printf("%s\n", slavePath.c_str());
+            std::fflush(stdout);
+        }
+    } else {
+        line = Line::openDevice(options->device, options->baud, error);
+    }
+    if (!line) {
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
+        return 1;
+    }
+
+    Registers registers(options->baud);
+    ModbusSlave slave(registers, options->address);
+    FrameBuffer frames;
+    ReplySender sender(*line, *options, g_stop);
+    const auto start = Clock::now();
+    auto lastByte = start;
+    bool peerSeen = false; // the other end has been open at some point
+    std::optional<Clock::time_point> closedSince;
+
+    while (!g_stop) {
+        int timeout = kIdlePollMs;
+        if (!frames.empty()) {
+            const auto quietFor = Clock::now() - lastByte;
+            const auto left = milliseconds(silenceMs(line->baud()))
+                            - std::chrono::duration_cast<milliseconds>(quietFor);
+            timeout = static_cast<int>(std::max<long long>(1, left.count()));
+        }
+
+        Line::Wait event = line->wait(timeout);
+        std::uint8_t buffer[4096];
+        long got = 0;
+        if (event == Line::Wait::Readable) {
+            got = line->readSome(buffer, sizeof buffer);
+            if (got == Line::kClosed)
+                event = Line::Wait::PeerClosed;
+            else if (got < 0)
+                event = Line::Wait::Failed;
+        }
+
+        if (event == Line::Wait::Interrupted)
+            continue;
+        if (event == Line::Wait::Failed) {
+            std::fprintf(stderr, "%s: the line failed\n", program.c_str());
+            return 1;
+        }
+        if (event == Line::Wait::PeerClosed) {
+            // On some kernels a master hangs up before the first open too:
+            // only a close after the peer was seen can end the run.
+            if (!peerSeen) {
+                pause(kNeverOpenedPause);
+                continue;
+            }
+            const auto now = Clock::now();
+            if (!closedSince) {
+                closedSince = now;
+                frames.clear();
+                line->dropPendingOutput();
+            } else if (now - *closedSince > kPeerGrace) {
+                std::fprintf(stderr, "%s: the other end has closed; ending\n", program.c_str());
+                return 0;
+            }
+            pause(kClosedPause);
+            continue;
+        }
+
+        // Readable or Timeout without a hang-up: the other end is open.
+        peerSeen = true;
+        closedSince.reset();
+        const auto now = Clock::now();
+        if (got > 0) {
+            frames.append(buffer, static_cast<std::size_t>(got));
+            lastByte = now;
+        } else if (!frames.empty() && now - lastByte >= milliseconds(silenceMs(line->baud()))) {
+            frames.clear();
+        }
+
+        while (!g_stop) {
+            const auto request = frames.next();
+            if (!request)
+                break;
+            const Climate climate = options->steady
+                ? kSteadyClimate
+                : driftingClimate(std::chrono::duration<double>(Clock::now() - start).count());
+            registers.setClimate(climate.temperature, climate.humidity);
+            const SlaveReply reply = slave.handle(*request);
+            if (!sender.send(reply.bytes))
+                std::fprintf(stderr, "%s: a reply could not be sent\n", program.c_str());
+            if (reply.newBaud) {
+                // The echo goes out at the old rate; only then does the line change.
+                line->drain();
+                line->setBaud(reply.newBaud);
+            }
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,136 @@
+#include "sim/options.h"
+
+#include "sim/registers.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace zpvsim {
+
+namespace {
+
+// A whole decimal number within lo..hi, nothing else around it.
+bool parseBounded(const std::string &text, unsigned long lo, unsigned long hi, unsigned &out)
+{
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    errno = 0;
+    char *end = nullptr;
+    const unsigned long v = std::strtoul(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || v < lo || v > hi)
+        return false;
+    out = static_cast<unsigned>(v);
+    return true;
+}
+
+} // namespace
+
+std::optional<Options> parseOptions(const std::vector<std::string> &args, std::string &error)
+{
+    struct Numeric {
+        const char *name;
+        unsigned long lo, hi;
+        unsigned *target;
+    };
+    Options o;
+    unsigned address = o.address;
+    const Numeric numerics[] = {
+        {"--address", 1, 250, &address},
+        {"--baud", 0, 1000000, &o.baud}, // the five rates are checked below
+        {"--delay", 0, 10000, &o.delayMs},
+        {"--split", 1, 64, &o.split},
+        {"--split-gap", 0, 1000, &o.splitGapMs},
+        {"--noise", 0, 65536, &o.noise},
+    };
+
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i];
+        std::optional<std::string> inlineValue;
+        if (name.rfind("--", 0) == 0) {
+            const auto eq = name.find('=');
+            if (eq != std::string::npos) {
+                inlineValue = name.substr(eq + 1);
+                name.resize(eq);
+            }
+        }
+
+        bool flag = true;
+        if (name == "--help" || name == "-h")
+            o.help = true;
+        else if (name == "--pace")
+            o.pace = true;
+        else if (name == "--bad-crc")
+            o.badCrc = true;
+        else if (name == "--steady")
+            o.steady = true;
+        else
+            flag = false;
+        if (flag) {
+            if (inlineValue) {
+                error = name + " takes no value";
+                return std::nullopt;
+            }
+            continue;
+        }
+
+        const Numeric *numeric = nullptr;
+        for (const auto &n : numerics)
+            if (name == n.name)
+                numeric = &n;
+        if (numeric) {
+            std::string value;
+            if (inlineValue) {
+                value = *inlineValue;
+            } else if (i + 1 < args.size()) {
+                value = args[++i];
+            } else {
+                error = name + " needs a value";
+                return std::nullopt;
+            }
+            if (!parseBounded(value, numeric->lo, numeric->hi, *numeric->target)) {
+                error = name + " must be a whole number in " + std::to_string(numeric->lo) + ".."
+                      + std::to_string(numeric->hi) + ", not '" + value + "'";
+                return std::nullopt;
+            }
+            continue;
+        }
+
+        if (name.size() > 1 && name[0] == '-') {
+            error = "unknown option " + name;
+            return std::nullopt;
+        }
+        if (!o.device.empty()) {
+            error = "only one device may be given";
+            return std::nullopt;
+        }
+        o.device = name;
+    }
+
+    if (!isSupportedBaud(o.baud)) {
+        error = "--baud must be 2400, 4800, 9600, 19200 or 38400";
+        return std::nullopt;
+    }
+    o.address = static_cast<std::uint8_t>(address);
+    return o;
+}
+
+std::string usageText(const std::string &program)
+{
+    return "usage: " + program + " [options] [device]\n"
+           "A simulated ZPV-4120 controller (Modbus RTU slave). Without a device it makes a\n"
+           "pseudo-terminal and prints the path to open as the first line of its output.\n"
+           "  --address N     station address, 1..250 (1)\n"
+           "  --baud N        start line speed: 2400, 4800, 9600, 19200 or 38400 (9600)\n"
+           "  --steady        fixed 25.34 C and 60.00 %RH, for byte-exact tests\n"
+           "  --delay MS      wait before each reply, 0..10000 (0)\n"
+           "  --split N       send each reply in N pieces, 1..64 (1)\n"
+           "  --split-gap MS  pause between pieces, 0..1000 (5)\n"
+           "  --pace          write at line speed, 10 bits per byte\n"
+           "  --bad-crc       corrupt the CRC of every reply\n"
+           "  --noise N       send N random bytes before each reply, 0..65536 (0)\n"
+           "  --help          show this text\n"
+           "It ends on SIGTERM or SIGINT, and when the other end, once opened, stays closed\n"
+           "for more than a second.\n";
+}
+
+} // namespace zpvsim
