@@ -1,0 +1,200 @@
+// What a bench throws at the window: a vanishing device, floods, broken and
+// stray replies, a port held by another program, malformed boxes while
+// polling. Real window, real serial control, pseudo-terminals.
+#include "serial/comm_control.h"
+#include "support/message_catcher.h"
+#include "support/pty_pair.h"
+#include "support/sim_process.h"
+#include "ui/frm_main.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+const QStringList kSteadyRows = {"25.34", "60.00", "0",    "30.00", "20.00", "1.00", "0.00",
+                                 "70.00", "50.00", "2.00", "0.00",  "1",     "9600"};
+const QString kClosedPort = QStringLiteral("打开串口出错，请确定串口是否已被占用");
+
+QStringList rowTexts(const frmMain &w)
+{
+    QStringList out;
+    for (const QLineEdit *v : w.txtValue)
+        out << v->text();
+    return out;
+}
+
+void resetRows(frmMain &w)
+{
+    for (QLineEdit *v : w.txtValue)
+        v->setText(QStringLiteral("-"));
+}
+
+void choosePort(frmMain &w, int index)
+{
+    w.Combo1->setCurrentIndex(index);
+    emit w.Combo1->activated(index);
+}
+} // namespace
+
+class LineFaultsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void deviceVanishesDuringPolling()
+    {
+        auto sim = std::make_unique<SimProcess>();
+        QVERIFY(sim->ok());
+        sim->mapPort(1);
+        MessageCatcher catcher(100);
+        frmMain w;
+        w.txtTimerSet->setText(QStringLiteral("50"));
+        w.cmdOneM->click();
+        QTRY_VERIFY_WITH_TIMEOUT(w.lblErrCounter->text().toInt() >= 3, 3000);
+
+        sim->stop(); // the other end of the line is gone
+        QTRY_VERIFY_WITH_TIMEOUT(!w.MSComm1->PortOpen(), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(catcher.messages.size(), 1, 3000);
+        QCOMPARE(catcher.messages[0].text, kClosedPort);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.state.CommReady, 3000);
+        QCOMPARE(w.frontLamp(), w.imgNotConnected);
+        // Polling goes on, silently.
+        const QString requests = w.lblCounter->text();
+        QTest::qWait(400);
+        QVERIFY(w.Timer2->isActive());
+        QCOMPARE(catcher.messages.size(), 1);
+        QCOMPARE(w.lblCounter->text(), requests);
+
+        // The device returns (a new line); choosing the port resumes polling.
+        sim = std::make_unique<SimProcess>();
+        QVERIFY(sim->ok());
+        sim->mapPort(1);
+        resetRows(w);
+        choosePort(w, 0);
+        QVERIFY(w.MSComm1->PortOpen());
+        QVERIFY(w.state.CommReady);
+        QTRY_COMPARE_WITH_TIMEOUT(rowTexts(w), kSteadyRows, 3000);
+        w.cmdStopOnce->click();
+        QCOMPARE(catcher.messages.size(), 1);
+    }
+
+    void noiseFloodWhilePolling()
+    {
+        auto sim = std::make_unique<SimProcess>(QStringList{"--steady", "--noise", "65536"});
+        QVERIFY(sim->ok());
+        sim->mapPort(1);
+        MessageCatcher catcher;
+        frmMain w;
+        w.txtTimerSet->setText(QStringLiteral("50"));
+        w.cmdOneM->click();
+        int largest = 0;
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 1500) {
+            QTest::qWait(20);
+            largest = std::max(largest, int(w.txtState->toPlainText().size()));
+            QVERIFY(w.MSComm1->InBufferCount() <= CommControl::kReceiveCap);
+        }
+        // Shown as it comes, in blocks no larger than the control's buffer.
+        QVERIFY(largest > 0);
+        QVERIFY(largest <= 3 * CommControl::kReceiveCap);
+        QVERIFY(w.lblErrCounter->text().toInt() > 1);
+
+        // The noise stops: the first good reply decodes.
+        sim = std::make_unique<SimProcess>();
+        QVERIFY(sim->ok());
+        sim->mapPort(1);
+        choosePort(w, 0);
+        resetRows(w);
+        QTRY_COMPARE_WITH_TIMEOUT(rowTexts(w), kSteadyRows, 3000);
+        w.cmdStopOnce->click();
+        QVERIFY(catcher.messages.isEmpty());
+    }
+
+    void badCrcReplyIsShownAndDecoded()
+    {
+        SimProcess sim({"--steady", "--bad-crc"});
+        QVERIFY(sim.ok());
+        sim.mapPort(1);
+        frmMain w;
+        w.comDoOnce->click();
+        // The window displays what comes; it does not judge the checksum.
+        QTRY_COMPARE_WITH_TIMEOUT(rowTexts(w), kSteadyRows, 3000);
+        QCOMPARE(w.txtState->toPlainText().size(), 31 * 3);
+        QCOMPARE(w.frontLamp(), w.imgConnected);
+    }
+
+    void strayStationThenGoodReply()
+    {
+        // Another device on the same line answers first; the test plays both.
+        PtyPair line;
+        QVERIFY(line.ok());
+        line.mapPort(1);
+        frmMain w;
+        w.comDoOnce->click();
+        QCOMPARE(line.readBytes(8), hexBytes("01030000000D840F"));
+        const QByteArray stray = hexBytes("0703040001000200000000000000000000000000000000000000000000000000");
+        QVERIFY(line.write(stray.left(31)));
+        QTRY_COMPARE_WITH_TIMEOUT(w.lblErrCounter->text(), QStringLiteral("2"), 3000);
+        QVERIFY(w.txtState->toPlainText().startsWith(QStringLiteral(" 07 03 04 00 01")));
+        QCOMPARE(w.txtValue[0]->text(), QStringLiteral("0.01"));
+        QCOMPARE(w.txtValue[2]->text(), QStringLiteral("0")); // rows the stray block does not reach stay
+
+        w.comDoOnce->click();
+        QCOMPARE(line.readBytes(8), hexBytes("01030000000D840F"));
+        QVERIFY(line.write(hexBytes("01031A" "09E617700000" "0BB807D000640000" "1B58138800C80000" "00012580"
+                                    "F3CC")));
+        QTRY_COMPARE_WITH_TIMEOUT(rowTexts(w), kSteadyRows, 3000);
+    }
+
+    void portHeldByAnotherProgram()
+    {
+        SimProcess sim;
+        QVERIFY(sim.ok());
+        sim.mapPort(1);
+        CommControl other;
+        other.setCommPort(1);
+        QVERIFY(other.setPortOpen(true));
+        MessageCatcher catcher;
+        frmMain w;
+        QVERIFY(!w.MSComm1->PortOpen());
+        QVERIFY(catcher.messages.isEmpty());
+        w.cmdCom->click();
+        QTRY_COMPARE_WITH_TIMEOUT(catcher.messages.size(), 1, 2000);
+        QCOMPARE(catcher.messages[0].text, QStringLiteral("串口已打开或被占用！"));
+        QCOMPARE(catcher.messages[0].title, QStringLiteral("出错提示"));
+        QCOMPARE(w.frontLamp(), w.imgNotConnected);
+        // Once the other program lets go, the port opens.
+        other.setPortOpen(false);
+        w.cmdCom->click();
+        QVERIFY(w.MSComm1->PortOpen());
+        QCOMPARE(w.frontLamp(), w.imgConnected);
+    }
+
+    void malformedBoxWhilePollingShowsOneBoxAtATime()
+    {
+        SimProcess sim;
+        QVERIFY(sim.ok());
+        sim.mapPort(1);
+        MessageCatcher catcher(300); // the operator is slower than the ticks
+        frmMain w;
+        w.txtTimerSet->setText(QStringLiteral("50"));
+        w.cmdOneM->click();
+        QTRY_VERIFY_WITH_TIMEOUT(w.lblErrCounter->text().toInt() >= 2, 3000);
+        w.txtFunID->setText(QStringLiteral("x"));
+        w.comDoOnce->click();
+        QTest::qWait(900);
+        w.cmdStopOnce->click();
+        QTest::qWait(400);
+        QCOMPARE(catcher.maxOpenAtOnce, 1);
+        QVERIFY(catcher.messages.size() >= 2);
+        for (const auto &m : catcher.messages)
+            QCOMPARE(m.text, QStringLiteral("你输入的功能码格式有误!"));
+    }
+};
+
+QTEST_MAIN(LineFaultsTest)
+#include "test_line_faults.moc"

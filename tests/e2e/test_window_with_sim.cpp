@@ -1,0 +1,174 @@
+// The real window with the real serial control against the simulated
+// controller: every command of the window, end to end.
+#include "serial/comm_control.h"
+#include "support/message_catcher.h"
+#include "support/sim_process.h"
+#include "ui/frm_main.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+// The simulator's settled values, as the rows show them.
+const QStringList kSteadyRows = {"25.34", "60.00", "0",    "30.00", "20.00", "1.00", "0.00",
+                                 "70.00", "50.00", "2.00", "0.00",  "1",     "9600"};
+
+QStringList rowTexts(const frmMain &w)
+{
+    QStringList out;
+    for (const QLineEdit *v : w.txtValue)
+        out << v->text();
+    return out;
+}
+} // namespace
+
+class WindowWithSimTest : public QObject {
+    Q_OBJECT
+private slots:
+    void singleReadFillsTheRows()
+    {
+        SimProcess sim;
+        QVERIFY(sim.ok());
+        sim.mapPort(1);
+        MessageCatcher catcher;
+        frmMain w;
+        QVERIFY(w.MSComm1->PortOpen());
+        w.comDoOnce->click();
+        QCOMPARE(w.txtCommand->toPlainText(), QStringLiteral("01 03 00 00 00 0D 84 0F "));
+        QTRY_COMPARE_WITH_TIMEOUT(rowTexts(w), kSteadyRows, 3000);
+        QCOMPARE(w.lblErrCounter->text(), QStringLiteral("2"));
+        QCOMPARE(w.lblCounter->text(), QStringLiteral("2"));
+        QCOMPARE(w.frontLamp(), w.imgConnected);
+        QVERIFY(w.txtState->toPlainText().startsWith(QStringLiteral(" 01 03 1A 09 E6 17 70")));
+        QCOMPARE(w.txtState->toPlainText().size(), 31 * 3);
+        QVERIFY(catcher.messages.isEmpty());
+    }
+
+    void replyInPiecesGivesOneNotification_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("four pieces") << QStringList{"--steady", "--split", "4", "--split-gap", "20"};
+        QTest::newRow("one byte at a time") << QStringList{"--steady", "--split", "31", "--split-gap", "3"};
+    }
+    void replyInPiecesGivesOneNotification()
+    {
+        QFETCH(QStringList, args);
+        SimProcess sim(args);
+        QVERIFY(sim.ok());
+        sim.mapPort(1);
+        frmMain w;
+        w.comDoOnce->click();
+        QTRY_COMPARE_WITH_TIMEOUT(rowTexts(w), kSteadyRows, 3000);
+        QTest::qWait(150);
+        QCOMPARE(w.lblErrCounter->text(), QStringLiteral("2"));
+    }
+
+    void pollingRefreshesAndStops()
+    {
+        SimProcess sim({"--steady"});
+        QVERIFY(sim.ok());
+        sim.mapPort(1);
+        MessageCatcher catcher;
+        frmMain w;
+        w.txtTimerSet->setText(QStringLiteral("50"));
+        w.cmdOneM->click();
+        QTRY_VERIFY_WITH_TIMEOUT(w.lblErrCounter->text().toInt() >= 6, 5000);
+        w.cmdStopOnce->click();
+        QTest::qWait(200);
+        const int requests = w.lblCounter->text().toInt();
+        const int replies = w.lblErrCounter->text().toInt();
+        // Every request answered, within the one in flight when it stopped.
+        QVERIFY2(replies == requests || replies == requests + 1,
+                 qPrintable(QStringLiteral("%1 requests, %2 receives").arg(requests).arg(replies)));
+        QCOMPARE(rowTexts(w), kSteadyRows);
+        QTest::qWait(200);
+        QCOMPARE(w.lblCounter->text().toInt(), requests);
+        QVERIFY(catcher.messages.isEmpty());
+    }
+
+    void writeThenReadBack_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("shown"); // as the next read shows it
+        QTest::newRow("temperature upper limit") << 0 << "31.5" << "31.50";
+        QTest::newRow("humidity hysteresis") << 6 << "-2.5" << "-2.51"; // the controller's own format
+        QTest::newRow("control mode") << 8 << "2" << "2";
+        QTest::newRow("baud rate") << 9 << "19200" << "19200";
+    }
+    void writeThenReadBack()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, value);
+        QFETCH(QString, shown);
+        SimProcess sim;
+        QVERIFY(sim.ok());
+        sim.mapPort(1);
+        MessageCatcher catcher;
+        frmMain w;
+        w.txtValue[index + 3]->setText(value);
+        w.cmdSet[index]->click();
+        // The echo is answered from station 1 into both address boxes.
+        QTRY_COMPARE_WITH_TIMEOUT(w.lblErrCounter->text(), QStringLiteral("2"), 3000);
+        QCOMPARE(w.txtState->toPlainText().left(12), QStringLiteral(" 01 06 0A ") + QStringLiteral("%1").arg(index + 3, 2, 16, QLatin1Char('0')).toUpper());
+        QCOMPARE(w.txtSetID[0]->text(), QStringLiteral("1"));
+        w.txtValue[index + 3]->setText(QStringLiteral("?"));
+        w.comDoOnce->click();
+        QTRY_COMPARE_WITH_TIMEOUT(w.txtValue[index + 3]->text(), shown, 3000);
+        QCOMPARE(w.lblErrCounter->text(), QStringLiteral("3"));
+        QVERIFY(catcher.messages.isEmpty());
+    }
+
+    void addressChangeThenReadsGoToTheNewAddress()
+    {
+        SimProcess sim;
+        QVERIFY(sim.ok());
+        sim.mapPort(1);
+        MessageCatcher catcher;
+        frmMain w;
+        w.txtSetID[1]->setText(QStringLiteral("5"));
+        w.cmdChangeID->click();
+        QCOMPARE(w.txtCommand->toPlainText(), QStringLiteral("01 06 0B 00 00 05 4B ED "));
+        QTRY_COMPARE_WITH_TIMEOUT(w.txtSetID[0]->text(), QStringLiteral("5"), 3000);
+        QCOMPARE(w.txtStationID->text(), QStringLiteral("5"));
+
+        w.comDoOnce->click();
+        QCOMPARE(w.txtCommand->toPlainText().left(6), QStringLiteral("05 03 "));
+        QTRY_COMPARE_WITH_TIMEOUT(rowTexts(w), kSteadyRows, 3000);
+        QVERIFY(w.txtState->toPlainText().startsWith(QStringLiteral(" 05 03 1A")));
+
+        // The old address gets no answer any more.
+        w.txtStationID->setText(QStringLiteral("1"));
+        const QString before = w.lblErrCounter->text();
+        w.comDoOnce->click();
+        QTest::qWait(300);
+        QCOMPARE(w.lblErrCounter->text(), before);
+        QCOMPARE(w.frontLamp(), w.ImgYellow); // a read in flight, unanswered
+
+        // The address read finds it wherever it is.
+        w.txtSetID[0]->setText(QStringLiteral("1"));
+        w.cmdReadAdd->click();
+        QTRY_COMPARE_WITH_TIMEOUT(w.txtSetID[0]->text(), QStringLiteral("5"), 3000);
+        QCOMPARE(w.txtStationID->text(), QStringLiteral("5"));
+        QVERIFY(catcher.messages.isEmpty());
+    }
+
+    void addressReadAnswersFromTheOwnAddress()
+    {
+        SimProcess sim({"--steady", "--address", "7"});
+        QVERIFY(sim.ok());
+        sim.mapPort(1);
+        frmMain w;
+        w.cmdReadAdd->click();
+        QTRY_COMPARE_WITH_TIMEOUT(w.txtSetID[0]->text(), QStringLiteral("7"), 3000);
+        QCOMPARE(w.txtStationID->text(), QStringLiteral("7"));
+        QVERIFY(w.txtState->toPlainText().startsWith(QStringLiteral(" 07 03 02 00 07")));
+    }
+};
+
+QTEST_MAIN(WindowWithSimTest)
+#include "test_window_with_sim.moc"
