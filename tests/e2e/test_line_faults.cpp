@@ -5,6 +5,7 @@
 #include "support/message_catcher.h"
 #include "support/pty_pair.h"
 #include "support/sim_process.h"
+#include "support/window_helpers.h"
 #include "ui/frm_main.h"
 
 #include <QComboBox>
@@ -16,28 +17,12 @@
 #include <QtTest>
 
 namespace {
-const QStringList kSteadyRows = {"25.34", "60.00", "0",    "30.00", "20.00", "1.00", "0.00",
-                                 "70.00", "50.00", "2.00", "0.00",  "1",     "9600"};
 const QString kClosedPort = QStringLiteral("打开串口出错，请确定串口是否已被占用");
-
-QStringList rowTexts(const frmMain &w)
-{
-    QStringList out;
-    for (const QLineEdit *v : w.txtValue)
-        out << v->text();
-    return out;
-}
 
 void resetRows(frmMain &w)
 {
     for (QLineEdit *v : w.txtValue)
         v->setText(QStringLiteral("-"));
-}
-
-void choosePort(frmMain &w, int index)
-{
-    w.Combo1->setCurrentIndex(index);
-    emit w.Combo1->activated(index);
 }
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "serial/comm_control.h"
 #include "support/message_catcher.h"
 #include "support/sim_process.h"
+#include "support/window_helpers.h"
 #include "ui/frm_main.h"
 
 #include <QLabel>
@@ -11,20 +12,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
-
-namespace {
-// The simulator's settled values, as the rows show them.
-const QStringList kSteadyRows = {"25.34", "60.00", "0",    "30.00", "20.00", "1.00", "0.00",
-                                 "70.00", "50.00", "2.00", "0.00",  "1",     "9600"};
-
-QStringList rowTexts(const frmMain &w)
-{
-    QStringList out;
-    for (const QLineEdit *v : w.txtValue)
-        out << v->text();
-    return out;
-}
-} // namespace
 
 class WindowWithSimTest : public QObject {
     Q_OBJECT

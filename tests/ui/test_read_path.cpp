@@ -3,6 +3,7 @@
 #include "serial/comm_control.h"
 #include "support/message_catcher.h"
 #include "support/pty_pair.h"
+#include "support/window_helpers.h"
 #include "ui/frm_main.h"
 
 #include <QLabel>
@@ -85,9 +86,7 @@ private slots:
         // The CRC closes the frame, low byte first, and the window keeps it.
         QCOMPARE(w.state.HiByte.toInt(), int(quint8(sent[6])));
         QCOMPARE(int(w.state.LoByte), int(quint8(sent[7])));
-        QString text;
-        for (char b : sent)
-            text += QStringLiteral("%1 ").arg(quint8(b), 2, 16, QLatin1Char('0')).toUpper();
+        const QString text = requestText(sent);
         QCOMPARE(w.txtCommand->toPlainText(), text);
         QCOMPARE(w.state.CmdText, text);
         QCOMPARE(w.state.ReplyKind, 1);

@@ -236,6 +236,21 @@ private slots:
         QVERIFY(catcher.messages.isEmpty());
     }
 
+    void portSelectionWithNoEntryChosen()
+    {
+        PtyPair com1;
+        QVERIFY(com1.ok());
+        com1.mapPort(1);
+        MessageCatcher catcher;
+        frmMain w;
+        QVERIFY(w.MSComm1->PortOpen());
+        w.Combo1->setCurrentIndex(-1);
+        w.Combo1_Click();
+        QCOMPARE(catcher.texts(), QStringList{QStringLiteral("请选择端口")});
+        QVERIFY(!w.MSComm1->PortOpen()); // the close comes first
+        QCOMPARE(w.state.CommNum, 1);
+    }
+
     void baudChoice()
     {
         PtyPair com1;

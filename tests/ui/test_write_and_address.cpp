@@ -3,6 +3,7 @@
 #include "serial/comm_control.h"
 #include "support/message_catcher.h"
 #include "support/pty_pair.h"
+#include "support/window_helpers.h"
 #include "ui/frm_main.h"
 
 #include <QLabel>
@@ -10,16 +11,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QtTest>
-
-namespace {
-QString requestText(const QByteArray &frame)
-{
-    QString text;
-    for (char b : frame)
-        text += QStringLiteral("%1 ").arg(quint8(b), 2, 16, QLatin1Char('0')).toUpper();
-    return text;
-}
-} // namespace
 
 class WriteAndAddressTest : public QObject {
     Q_OBJECT
