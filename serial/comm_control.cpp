@@ -156,10 +156,7 @@ void CommControl::closePort()
 #endif
     m_lockFd = -1;
     // The bytes of a session, and what was still due about them, end with it.
-    m_inBuffer.clear();
-    m_overflowed = false;
-    m_pendingOverrun = false;
-    m_receiveDue = false;
+    m_received.reset();
 }
 
 bool CommControl::setPortOpen(bool open)
@@ -210,8 +207,7 @@ bool CommControl::setInBufferCount(int n)
 {
     if (n != 0)
         return false;
-    m_inBuffer.clear();
-    m_overflowed = false;
+    m_received.clear();
     return true;
 }
 
@@ -230,8 +226,7 @@ bool CommControl::setRThreshold(int n)
 {
     if (n < 0)
         return false;
-    m_rThreshold = n;
-    m_receiveDue = true;
+    m_received.setThreshold(std::size_t(n));
     // Bytes already waiting may meet the new threshold; tell the caller later,
     // from the event loop, never from inside this set.
     scheduleDelivery();
@@ -248,16 +243,8 @@ bool CommControl::setSThreshold(int n)
 
 QByteArray CommControl::Input()
 {
-    QByteArray out;
-    if (m_inputLen == 0 || m_inputLen >= m_inBuffer.size()) {
-        out.swap(m_inBuffer);
-    } else {
-        out = m_inBuffer.left(m_inputLen);
-        m_inBuffer.remove(0, m_inputLen);
-    }
-    if (!out.isEmpty())
-        m_overflowed = false; // there is room again; a new overflow is news
-    return out;
+    const std::string out = m_received.take(std::size_t(m_inputLen));
+    return QByteArray(out.data(), qsizetype(out.size()));
 }
 
 bool CommControl::Output(const QByteArray &bytes)
@@ -271,25 +258,23 @@ bool CommControl::Output(const QByteArray &bytes)
         m_lastError = m_port.errorString();
         return false;
     }
+    // QSerialPort only queues the bytes until the next turn of the event
+    // loop; hand them to the driver now, without blocking, so a request
+    // leaves when it is sent. What the driver cannot take still goes later.
+    m_port.flush();
     return true;
 }
 
 void CommControl::onReadyRead()
 {
     const QByteArray chunk = m_port.readAll();
-    const qsizetype room = kReceiveCap - m_inBuffer.size();
-    if (chunk.size() > room) {
-        m_inBuffer.append(chunk.constData(), room);
-        // Said once per overflow: every further chunk of the same flood is
-        // dropped too, and a notification per chunk would keep the caller busy.
-        if (!m_overflowed)
-            m_pendingOverrun = true;
-        m_overflowed = true;
-    } else {
-        m_inBuffer.append(chunk);
-    }
-    m_receiveDue = true;
-    scheduleDelivery();
+    m_received.append(chunk.constData(), std::size_t(chunk.size()));
+    // Already a turn of the event loop: what this chunk makes due goes out
+    // now, not one more turn later; anything already queued keeps its place.
+    if (!m_deliveryQueued && m_received.due())
+        deliver();
+    else
+        scheduleDelivery();
 }
 
 void CommControl::onError(QSerialPort::SerialPortError error)
@@ -310,17 +295,10 @@ void CommControl::scheduleDelivery()
 {
     if (m_deliveryQueued)
         return;
-    if (!receiveMet() && !m_pendingOverrun && !m_pendingLost)
+    if (!m_pendingLost && !m_received.due())
         return;
     m_deliveryQueued = true;
     QMetaObject::invokeMethod(this, &CommControl::deliver, Qt::QueuedConnection);
-}
-
-bool CommControl::receiveMet() const
-{
-    // Only bytes (or a threshold) that are new since the last receive
-    // notification raise another one, so an undrained buffer cannot spin.
-    return m_receiveDue && m_rThreshold > 0 && m_inBuffer.size() >= m_rThreshold;
 }
 
 void CommControl::deliver()
@@ -332,12 +310,17 @@ void CommControl::deliver()
     if (m_pendingLost) {
         m_pendingLost = false;
         code = EvDeviceLost;
-    } else if (m_pendingOverrun) {
-        m_pendingOverrun = false;
-        code = EvRxOver;
-    } else if (receiveMet()) {
-        m_receiveDue = false;
-        code = EvReceive;
+    } else {
+        switch (m_received.nextEvent()) {
+        case ReceiveBuffer::Event::Overflow:
+            code = EvRxOver;
+            break;
+        case ReceiveBuffer::Event::Receive:
+            code = EvReceive;
+            break;
+        case ReceiveBuffer::Event::None:
+            break;
+        }
     }
     if (code == EvNone)
         return;

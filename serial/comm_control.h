@@ -4,6 +4,8 @@
 #include <QSerialPort>
 #include <QString>
 
+#include "serial/receive_buffer.h"
+
 #include <cstdint>
 
 // The serial communications control the window drives: a port number, a line
@@ -22,7 +24,7 @@ public:
     };
 
     // The receive buffer never grows past this; a flood beyond it is dropped.
-    static constexpr int kReceiveCap = 64 * 1024;
+    static constexpr int kReceiveCap = int(ReceiveBuffer::kCap);
 
     explicit CommControl(QObject *parent = nullptr);
     ~CommControl() override;
@@ -52,7 +54,7 @@ public:
     // 0: Input takes every waiting byte; n > 0: at most n bytes.
     bool setInputLen(int n);
     int InputLen() const { return m_inputLen; }
-    int InBufferCount() const { return int(m_inBuffer.size()); }
+    int InBufferCount() const { return int(m_received.size()); }
     // Only 0 is meaningful: discards every waiting received byte.
     bool setInBufferCount(int n);
     // Only 0 is meaningful: discards bytes waiting to go out.
@@ -60,7 +62,7 @@ public:
     int OutBufferCount() const;
     // n > 0: notify with EvReceive once n or more bytes wait; 0: never.
     bool setRThreshold(int n);
-    int RThreshold() const { return m_rThreshold; }
+    int RThreshold() const { return int(m_received.threshold()); }
     // Sending raises no notification here; 0 is the only value in use.
     bool setSThreshold(int n);
     int SThreshold() const { return m_sThreshold; }
@@ -95,7 +97,6 @@ private:
     void onError(QSerialPort::SerialPortError error);
     void scheduleDelivery();
     void deliver();
-    bool receiveMet() const;
 
     QSerialPort m_port;
     std::int16_t m_commPort = 1;
@@ -103,21 +104,17 @@ private:
     LineSettings m_line;
     int m_inputMode = 0;
     int m_inputLen = 0;
-    int m_rThreshold = 0;
     int m_sThreshold = 0;
     int m_commEvent = EvNone;
-    QByteArray m_inBuffer;
+    // The received bytes, the threshold and the overflow and receive
+    // notifications due about them.
+    ReceiveBuffer m_received;
     QString m_lastError;
 
     // A descriptor of the open device holding an exclusive flock (-1: none).
     int m_lockFd = -1;
-    // Bytes were dropped and the buffer has not been drained since: one
-    // overflow, however long the flood lasts, raises one EvRxOver.
-    bool m_overflowed = false;
-
-    // Pending notifications, delivered one per turn of the event loop.
-    bool m_pendingOverrun = false;
+    // Notifications go out one per turn of the event loop; a lost device
+    // goes before what m_received has due.
     bool m_pendingLost = false;
     bool m_deliveryQueued = false;
-    bool m_receiveDue = false;
 };

@@ -204,6 +204,7 @@ private slots:
     void staleNotificationDropped_data();
     void staleNotificationDropped();
     void floodIsCappedAndReportedOncePerOverflow();
+    void fullBufferRaisesNoFurtherReceive();
     void deviceLossClosesPortOnce();
     void outputOnClosedPortSendsNothing();
 };
@@ -634,6 +635,35 @@ void TestCommControl::floodIsCappedAndReportedOncePerOverflow()
         QCOMPARE(c.Input(), flood.left(cap));
         // Once drained, the next overflow is reported again.
     }
+}
+
+// Bytes dropped against a full buffer are no new bytes for the threshold: a
+// caller that does not drain hears of the overflow, not of more receipts.
+void TestCommControl::fullBufferRaisesNoFurtherReceive()
+{
+    PtyLine pty(kPort);
+    QVERIFY(pty.ok());
+    CommControl c;
+    EventLog log(c);
+    QVERIFY(c.setCommPort(kPort));
+    QVERIFY(c.setRThreshold(1));
+    QVERIFY(c.setPortOpen(true));
+    const int cap = CommControl::kReceiveCap;
+    const QByteArray fill = pattern(cap);
+
+    QVERIFY(pty.send(fill));
+    QTRY_COMPARE_WITH_TIMEOUT(c.InBufferCount(), cap, kWaitMs);
+    QTest::qWait(kQuietMs);
+    QVERIFY(!log.codes.isEmpty());
+    QVERIFY(!log.codes.contains(CommControl::EvRxOver));
+    log.codes.clear();
+
+    for (int burst = 0; burst < 3; ++burst) {
+        QVERIFY(pty.send(pattern(100)));
+        QTest::qWait(kQuietMs);
+    }
+    QCOMPARE(log.codes, QList<int>{CommControl::EvRxOver});
+    QCOMPARE(c.Input(), fill);
 }
 
 void TestCommControl::deviceLossClosesPortOnce()
