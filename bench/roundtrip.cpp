@@ -71,7 +71,7 @@ private:
         m_comm.setInputLen(0);
         m_comm.setInputMode(1);
         m_comm.setRThreshold(0);
-        zpv::Frame frame{1, 3, 0, 0, 0, kCount, 0, 0};
+        zpv::Frame frame = zpv::readRegistersFrame(1, 3, 0, kCount);
         zpv::completeFrame(frame);
         m_comm.setRThreshold(2 * kCount + 5);
         m_comm.Output(QByteArray(reinterpret_cast<const char *>(frame.data()), int(frame.size())));

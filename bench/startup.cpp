@@ -6,7 +6,7 @@
 // stamps it once the window has been exposed and painted its first frame,
 // and reads VmRSS then. Both clocks are CLOCK_MONOTONIC on one machine.
 #include "bench/bench_support.h"
-#include "bench/like_main.h"
+#include "ui/app_setup.h"
 #include "ui/frm_main.h"
 
 #include <QApplication>
@@ -44,14 +44,14 @@ private:
 int child(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    bench::setUpApplicationLikeMain();
+    setUpApplication();
 
     frmMain w;
     ShownReporter reporter;
     w.installEventFilter(&reporter);
     // A failed open shows a modal box that nobody closes here.
     QTimer::singleShot(10000, [] { std::_Exit(3); });
-    bench::showLikeMain(w);
+    showCentred(w);
     return app.exec();
 }
 

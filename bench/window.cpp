@@ -4,7 +4,7 @@
 //   bench_window poll [SECONDS]   polling zpv4120-sim at 50 ms for a time
 //   bench_window soak CYCLES      polling for a number of cycles, with memory
 #include "bench/bench_support.h"
-#include "bench/like_main.h"
+#include "ui/app_setup.h"
 #include "codec/crc16.h"
 #include "codec/reply_decoder.h"
 #include "serial/comm_control.h"
@@ -124,7 +124,7 @@ int replyBench()
         return 1;
     qputenv("ZPV4120_COM1", QByteArray::fromStdString(pty.path()));
     frmMain w;
-    bench::showLikeMain(w);
+    showCentred(w);
     if (!w.MSComm1->PortOpen() || !waitExposed(w)) {
         std::fprintf(stderr, "bench_window: the window did not open its port or show\n");
         return 1;
@@ -240,7 +240,7 @@ int pollBench(int seconds, int cycles)
         return 1;
     qputenv("ZPV4120_COM1", QByteArray::fromStdString(sim.path()));
     frmMain w;
-    bench::showLikeMain(w);
+    showCentred(w);
     if (!w.MSComm1->PortOpen() || !waitExposed(w)) {
         std::fprintf(stderr, "bench_window: the window did not open its port or show\n");
         return 1;
@@ -354,7 +354,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    bench::setUpApplicationLikeMain();
+    setUpApplication();
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     if (mode == QLatin1String("reply"))
         return replyBench();

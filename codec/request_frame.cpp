@@ -10,6 +10,11 @@ CrcBytes completeFrame(Frame &frame)
     return crc;
 }
 
+Frame readRegistersFrame(std::uint8_t station, std::uint8_t function, std::uint8_t start, std::uint8_t count)
+{
+    return Frame{station, function, 0, start, 0, count, 0, 0};
+}
+
 Frame writeRegisterFrame(std::uint8_t station, std::uint8_t registerLow, std::uint16_t value)
 {
     Frame f{};
@@ -19,7 +24,6 @@ Frame writeRegisterFrame(std::uint8_t station, std::uint8_t registerLow, std::ui
     f[3] = registerLow;
     f[4] = static_cast<std::uint8_t>(value / 256);
     f[5] = static_cast<std::uint8_t>(value % 256);
-    completeFrame(f);
     return f;
 }
 
@@ -32,7 +36,6 @@ Frame addressChangeFrame(std::uint8_t oldAddress, std::uint8_t newAddress)
     f[3] = 0;
     f[4] = 0;
     f[5] = newAddress;
-    completeFrame(f);
     return f;
 }
 
@@ -45,7 +48,6 @@ Frame addressReadFrame()
     f[3] = 0;
     f[4] = 0;
     f[5] = 1;
-    completeFrame(f);
     return f;
 }
 

@@ -15,7 +15,9 @@ using Frame = std::array<std::uint8_t, 8>;
 // the window keeps them.
 CrcBytes completeFrame(Frame &frame);
 
-// Frames whose bytes 0..5 are all known (bytes 6 and 7 are filled in).
+// The four requests with bytes 0..5 filled and the CRC bytes still 0: the
+// caller completes them, so the window keeps the CRC bytes of each request.
+Frame readRegistersFrame(std::uint8_t station, std::uint8_t function, std::uint8_t start, std::uint8_t count);
 Frame writeRegisterFrame(std::uint8_t station, std::uint8_t registerLow, std::uint16_t value);
 Frame addressChangeFrame(std::uint8_t oldAddress, std::uint8_t newAddress);
 Frame addressReadFrame();

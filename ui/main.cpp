@@ -1,22 +1,13 @@
+#include "ui/app_setup.h"
 #include "ui/frm_main.h"
 
 #include <QApplication>
-#include <QFont>
-#include <QScreen>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("zpv4120"));
-    QFont font = QApplication::font();
-    font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("Microsoft YaHei"), QStringLiteral("WenQuanYi Micro Hei"),
-                      QStringLiteral("Noto Sans CJK SC")});
-    font.setPointSize(9);
-    QApplication::setFont(font);
-
+    setUpApplication();
     frmMain w;
-    if (const QScreen *screen = w.screen())
-        w.move(screen->availableGeometry().center() - w.rect().center());
-    w.show();
+    showCentred(w);
     return app.exec();
 }

@@ -33,13 +33,7 @@ void frmMain::cmdSet_Click(int Index)
     state.CmdText.clear();
     txtState->clear();
     receiveReset();
-    zpv::Frame frame{};
-    frame[0] = *station;
-    frame[1] = 6;
-    frame[2] = 0x0A;
-    frame[3] = static_cast<std::uint8_t>(Index + 3);
-    frame[4] = static_cast<std::uint8_t>(enc.value / 256);
-    frame[5] = static_cast<std::uint8_t>(enc.value % 256);
+    zpv::Frame frame = zpv::writeRegisterFrame(*station, static_cast<std::uint8_t>(Index + 3), enc.value);
     completeFrame(frame);
     state.ReplyLen = 6;
     buildCmdText(frame);

@@ -37,14 +37,11 @@ void frmMain::comDoOnce_Click()
     if (MSComm1->PortOpen()) {
         bringToFront(Lamp::Yellow);
         receiveReset();
-        zpv::Frame frame{};
         // A value that does not fit a byte leaves that byte 0.
-        frame[0] = zpv::toByte(zpv::wholePart(*station)).value_or(0);
-        frame[1] = zpv::toByte(zpv::roundHalfEven(*function)).value_or(0);
-        frame[2] = 0;
-        frame[3] = zpv::toByte(zpv::wholePart(*start)).value_or(0);
-        frame[4] = 0;
-        frame[5] = zpv::toByte(zpv::wholePart(*count)).value_or(0);
+        zpv::Frame frame = zpv::readRegistersFrame(zpv::toByte(zpv::wholePart(*station)).value_or(0),
+                                                   zpv::toByte(zpv::roundHalfEven(*function)).value_or(0),
+                                                   zpv::toByte(zpv::wholePart(*start)).value_or(0),
+                                                   zpv::toByte(zpv::wholePart(*count)).value_or(0));
         completeFrame(frame);
         state.ReplyLen = static_cast<std::int16_t>(frame[5] * 2 + 5);
         MSComm1->setRThreshold(state.ReplyLen);

@@ -88,7 +88,11 @@ void TestCrcAndFrames::builders_data()
 {
     QTest::addColumn<Frame>("frame");
     QTest::addColumn<QString>("wire");
-    const auto row = [](const Frame &f, const char *wire) { QTest::newRow(wire) << f << QString::fromLatin1(wire); };
+    const auto row = [](Frame f, const char *wire) {
+        QCOMPARE(int(f[6]) + int(f[7]), 0); // left for the caller to complete
+        completeFrame(f);
+        QTest::newRow(wire) << f << QString::fromLatin1(wire);
+    };
 
     row(writeRegisterFrame(1, 0x03, 2550), "01 06 0A 03 09 F6 FC 04");
     row(writeRegisterFrame(2, 0x0C, 38400), "02 06 0A 0C 96 00 25 82");
@@ -99,6 +103,8 @@ void TestCrcAndFrames::builders_data()
     row(addressChangeFrame(1, 250), "01 06 0B 00 00 FA 0B AD");
     row(addressChangeFrame(255, 1), "FF 06 0B 00 00 01 5F F0");
     row(addressReadFrame(), "FA 03 00 00 00 01 91 81");
+    row(readRegistersFrame(1, 3, 0, 13), "01 03 00 00 00 0D 84 0F");
+    row(readRegistersFrame(1, 3, 0, 10), "01 03 00 00 00 0A C5 CD");
 }
 
 void TestCrcAndFrames::builders()

@@ -1,15 +1,12 @@
-#pragma once
-// The start-up steps of ui/main.cpp, line for line, so that the benches run
-// the window as the tool starts it. Keep in step with ui/main.cpp.
+#include "ui/app_setup.h"
+
 #include "ui/frm_main.h"
 
 #include <QApplication>
 #include <QFont>
 #include <QScreen>
 
-namespace bench {
-
-inline void setUpApplicationLikeMain()
+void setUpApplication()
 {
     QApplication::setApplicationName(QStringLiteral("zpv4120"));
     QFont font = QApplication::font();
@@ -19,11 +16,9 @@ inline void setUpApplicationLikeMain()
     QApplication::setFont(font);
 }
 
-inline void showLikeMain(frmMain &w)
+void showCentred(frmMain &w)
 {
     if (const QScreen *screen = w.screen())
         w.move(screen->availableGeometry().center() - w.rect().center());
     w.show();
 }
-
-} // namespace bench
