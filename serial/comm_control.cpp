@@ -173,10 +173,7 @@ bool CommControl::setPortOpen(bool open)
     if (!lockDevice(device))
         return false;
     m_port.setPortName(device);
-    m_port.setBaudRate(m_line.baud);
-    m_port.setParity(m_line.parity);
-    m_port.setDataBits(m_line.dataBits);
-    m_port.setStopBits(m_line.stopBits);
+    applyLine(m_line); // on a closed port these only record what open applies
     m_port.setFlowControl(QSerialPort::NoFlowControl);
     if (!m_port.open(QIODevice::ReadWrite)) {
         m_lastError = m_port.errorString();
