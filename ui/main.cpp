@@ -1,12 +1,21 @@
 #include "ui/app_setup.h"
+#include "ui/command_line.h"
 #include "ui/frm_main.h"
+#include "ui/read_once.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
+    if (const auto status = runInformationOptions(argc, argv))
+        return *status;
     QApplication app(argc, argv);
     setUpApplication();
+    const auto mode = chosenMode(QApplication::arguments());
+    if (!mode)
+        return 2;
+    if (*mode == RunMode::ReadOnce)
+        return readRegistersOnce();
     frmMain w;
     showCentred(w);
     return app.exec();
