@@ -38,7 +38,7 @@ int readRegistersOnce()
     QTimer::singleShot(kReplyWaitMs, &loop, [&] { loop.exit(1); });
     w.comDoOnce->click();
     if (loop.exec() != 0) {
-        std::fprintf(stderr, "zpv4120: no reply on COM1 (%s) within %d s\n", device.constData(), kReplyWaitMs / 1000);
+        std::fprintf(stderr, "zpv4120: COM1 (%s) gave no reply within %d s\n", device.constData(), kReplyWaitMs / 1000);
         return 1;
     }
     for (const QLineEdit *value : w.txtValue)
