@@ -11,6 +11,8 @@ int main(int argc, char *argv[])
         return *status;
     QApplication app(argc, argv);
     setUpApplication();
+    // Wayland desktops find the window's menu entry and icon by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral(ZPV_APP_ID));
     const auto mode = chosenMode(QApplication::arguments());
     if (!mode)
         return 2;
