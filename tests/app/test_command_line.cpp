@@ -40,9 +40,12 @@ void start(QProcess &p, const QStringList &args, const QProcessEnvironment &env)
 Run finish(QProcess &p)
 {
     Run r;
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
-        return r;
-    r.exitCode = p.exitCode();
+    // A crash or a hang leaves the exit code at -1; what it printed still shows.
+    if (p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit)
+        r.exitCode = p.exitCode();
+    else
+        p.kill();
+    p.waitForFinished(5000);
     r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
     r.err = QString::fromLocal8Bit(p.readAllStandardError());
     return r;
