@@ -1,4 +1,4 @@
-# Shared by ./run and ./test: install what is missing, then build.
+# Shared by ./run, ./test, ./package and fuzz/run: install what is missing, then build.
 
 # Debian packages the tool needs to build and show its texts.
 BUILD_PACKAGES=(g++ make cmake qt6-base-dev qt6-serialport-dev qt6-svg-dev libgl-dev fonts-wqy-microhei fonts-dejavu-core)
