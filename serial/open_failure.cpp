@@ -6,7 +6,7 @@
 #include <QSerialPort>
 #include <QStringList>
 
-#ifdef Q_OS_UNIX
+#ifdef Q_OS_LINUX
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -21,7 +21,7 @@
 
 namespace {
 
-#ifdef Q_OS_UNIX
+#ifdef Q_OS_LINUX
 QString processName(const QByteArray &pid)
 {
     QFile comm(QStringLiteral("/proc/%1/comm").arg(QString::fromLatin1(pid)));
@@ -80,7 +80,7 @@ QString holderList(const QList<DeviceHolder> &holders)
 
 QList<DeviceHolder> deviceHolders(const QString &device)
 {
-#ifdef Q_OS_UNIX
+#ifdef Q_OS_LINUX
     struct stat target {};
     if (::stat(QFile::encodeName(device).constData(), &target) != 0 || !S_ISCHR(target.st_mode))
         return {};
@@ -117,7 +117,7 @@ OpenFailureFacts probeOpenFailure(const OpenAttempt &attempt, const QList<PortRe
     f.device = attempt.device;
     f.systemText = attempt.systemText;
     f.found = found;
-#ifdef Q_OS_UNIX
+#ifdef Q_OS_LINUX
     const QByteArray path = QFile::encodeName(attempt.device);
     struct stat st {};
     f.exists = ::stat(path.constData(), &st) == 0;

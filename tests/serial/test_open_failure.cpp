@@ -10,11 +10,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <fcntl.h>
 #include <grp.h>
 #include <pty.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -150,6 +152,8 @@ private slots:
         QVERIFY(!pty.path().isEmpty());
         QProcess holder;
         // Without forking: the lock and its holder are one process, named sleep.
+        // The holder goes when we go, however we end.
+        holder.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
         holder.start(flock, {QStringLiteral("--no-fork"), QStringLiteral("-x"), pty.path(), sleep, QStringLiteral("600")});
         QVERIFY(holder.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(lockedElsewhere(pty.path()), 10000);

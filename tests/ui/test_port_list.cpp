@@ -20,6 +20,8 @@
 #include <QtTest>
 
 #include <memory>
+#include <csignal>
+#include <sys/prctl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 
@@ -195,6 +197,8 @@ private slots:
             if (flock.isEmpty())
                 QSKIP("flock(1) is not installed");
             path = pty.path();
+            // The holder goes when we go, however we end.
+            holder.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
             holder.start(flock, {QStringLiteral("--no-fork"), QStringLiteral("-x"), path,
                                  QStandardPaths::findExecutable(QStringLiteral("sleep")), QStringLiteral("600")});
             QVERIFY(holder.waitForStarted());
