@@ -2,21 +2,18 @@
 // serial port, a pty another process holds, a pty whose mode shuts the user out.
 #include "serial/comm_control.h"
 #include "serial/open_failure.h"
+#include "support/port_holders.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
 #include <fcntl.h>
 #include <grp.h>
 #include <pty.h>
 #include <pwd.h>
-#include <sys/file.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,16 +54,6 @@ bool failsToOpen(const QString &device, OpenAttempt *attempt)
         return false;
     *attempt = comm.lastOpenAttempt();
     return true;
-}
-
-bool lockedElsewhere(const QString &device)
-{
-    const int fd = ::open(QFile::encodeName(device).constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
-    ::close(fd);
-    return held;
 }
 
 PortRecord adapter(const QString &node)
@@ -144,18 +131,11 @@ private slots:
     // tool would: the reason names it and its process id.
     void heldByAnotherProgram()
     {
-        const QString flock = QStandardPaths::findExecutable(QStringLiteral("flock"));
-        const QString sleep = QStandardPaths::findExecutable(QStringLiteral("sleep"));
-        if (flock.isEmpty() || sleep.isEmpty())
-            QSKIP("flock(1) or sleep(1) is not installed");
         Pty pty;
         QVERIFY(!pty.path().isEmpty());
         QProcess holder;
-        // Without forking: the lock and its holder are one process, named sleep.
-        // The holder goes when we go, however we end.
-        holder.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-        holder.start(flock, {QStringLiteral("--no-fork"), QStringLiteral("-x"), pty.path(), sleep, QStringLiteral("600")});
-        QVERIFY(holder.waitForStarted());
+        if (!startHolder(holder, pty.path()))
+            QSKIP("flock(1) or sleep(1) is not installed");
         QTRY_VERIFY_WITH_TIMEOUT(lockedElsewhere(pty.path()), 10000);
 
         OpenAttempt attempt;

@@ -2,6 +2,7 @@
 // ports; by-id links and device nodes are real files where they matter.
 #include "serial/port_lookup.h"
 #include "serial/port_map.h"
+#include "support/port_holders.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,16 +13,6 @@
 #include <memory>
 
 namespace {
-
-// The ports "the system" has right now; the test changes them between lookups.
-class TableLister : public PortLister {
-public:
-    explicit TableLister(QList<PortRecord> *now) : m_now(now) {}
-    QList<PortRecord> ports() const override { return *m_now; }
-
-private:
-    QList<PortRecord> *m_now;
-};
 
 PortRecord usb(const char *node, quint16 vid, quint16 pid, const char *serial, const char *description,
                const char *byId = "")

@@ -5,6 +5,7 @@
 //   port_list_shot lamp   COM1 held by another program: the red lamp's tooltip
 //   port_list_shot box    the same, after 打开串口: the warning with its reason
 #include "serial/port_lookup.h"
+#include "support/port_holders.h"
 #include "support/pty_pair.h"
 #include "ui/app_setup.h"
 #include "ui/frm_main.h"
@@ -20,19 +21,8 @@
 #include <QToolTip>
 
 #include <memory>
-#include <csignal>
-#include <sys/prctl.h>
 
 namespace {
-
-class TableLister : public PortLister {
-public:
-    explicit TableLister(QList<PortRecord> records) : m_records(std::move(records)) {}
-    QList<PortRecord> ports() const override { return m_records; }
-
-private:
-    QList<PortRecord> m_records;
-};
 
 PortRecord adapter(const PtyPair &pty, const char *name, quint16 vid, quint16 pid, const char *description,
                    const char *maker, const char *serial, const char *byId)
@@ -63,18 +53,15 @@ int main(int argc, char *argv[])
     PtyPair ch340, ftdi;
     QProcess holder;
     if (mode != QLatin1String("list")) {
-        // The holder goes when we go, however we end.
-        holder.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-        holder.start(QStringLiteral("flock"), {QStringLiteral("--no-fork"), QStringLiteral("-x"), ch340.path(),
-                                               QStringLiteral("sleep"), QStringLiteral("600")});
-        holder.waitForStarted();
-        QThread::msleep(300);
+            startHolder(holder, ch340.path());
+        while (!lockedElsewhere(ch340.path()) && holder.state() == QProcess::Running)
+            QThread::msleep(10);
     }
     QList<PortRecord> records{
         adapter(ch340, "ttyUSB0", 0x1a86, 0x7523, "USB-Serial CH340", "", "", "usb-1a86_USB_Serial-if00-port0"),
         adapter(ftdi, "ttyUSB1", 0x0403, 0x6001, "FT232R USB UART", "FTDI", "A50285BI",
                 "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0")};
-    frmMain w(std::make_unique<TableLister>(records));
+    frmMain w(std::make_unique<TableLister>(&records));
     showCentred(w);
 
     QTimer::singleShot(700, &w, [&] {

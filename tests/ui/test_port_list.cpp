@@ -4,6 +4,7 @@
 #include "serial/comm_control.h"
 #include "serial/port_lookup.h"
 #include "support/message_catcher.h"
+#include "support/port_holders.h"
 #include "support/pty_pair.h"
 #include "ui/frm_main.h"
 
@@ -15,29 +16,15 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
-#include <csignal>
-#include <sys/prctl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 
 namespace {
 
 const QString kLampTip = QStringLiteral("数据采集通讯状态指示");
-
-// The ports "the system" lists; the test changes them while the window runs.
-class TableLister : public PortLister {
-public:
-    explicit TableLister(QList<PortRecord> *now) : m_now(now) {}
-    QList<PortRecord> ports() const override { return *m_now; }
-
-private:
-    QList<PortRecord> *m_now;
-};
 
 // A pty standing where a USB adapter's node would be.
 PortRecord adapterAt(const PtyPair &pty, const char *name, quint16 vid, quint16 pid, const char *description)
@@ -76,16 +63,6 @@ QString unopenable(const QTemporaryDir &dir, const QString &kind)
     else if (kind == QLatin1String("/dev/null"))
         return QStringLiteral("/dev/null");
     return path;
-}
-
-bool lockedElsewhere(const QString &device)
-{
-    const int fd = ::open(QFile::encodeName(device).constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
-    ::close(fd);
-    return held;
 }
 
 } // namespace
@@ -193,15 +170,9 @@ private slots:
         QProcess holder;
         QString path = kind == QLatin1String("missing") ? dir.filePath(QStringLiteral("ttyUSB9")) : unopenable(dir, kind);
         if (kind == QLatin1String("held")) {
-            const QString flock = QStandardPaths::findExecutable(QStringLiteral("flock"));
-            if (flock.isEmpty())
-                QSKIP("flock(1) is not installed");
             path = pty.path();
-            // The holder goes when we go, however we end.
-            holder.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-            holder.start(flock, {QStringLiteral("--no-fork"), QStringLiteral("-x"), path,
-                                 QStandardPaths::findExecutable(QStringLiteral("sleep")), QStringLiteral("600")});
-            QVERIFY(holder.waitForStarted());
+            if (!startHolder(holder, path))
+                QSKIP("flock(1) or sleep(1) is not installed");
             QTRY_VERIFY_WITH_TIMEOUT(lockedElsewhere(path), 10000);
         }
         mapPath(1, path);
