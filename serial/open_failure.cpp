@@ -186,8 +186,12 @@ QString describeOpenFailure(const OpenFailureFacts &f)
     QString text;
     switch (f.cause) {
     case Cause::Missing: {
-        text = f.exists ? QStringLiteral("设备文件 %1 存在，但后面没有设备。").arg(f.device)
-                        : QStringLiteral("找不到设备 %1。").arg(f.device);
+        if (f.device.isEmpty())
+            text = QStringLiteral("此串口后面没有设备。");
+        else if (f.exists)
+            text = QStringLiteral("设备文件 %1 存在，但后面没有设备。").arg(f.device);
+        else
+            text = QStringLiteral("找不到设备 %1。").arg(f.device);
         if (f.found.isEmpty()) {
             text += QStringLiteral("系统中没有找到任何串口：请检查转换器是否插好，USB 线和驱动是否正常。");
         } else {

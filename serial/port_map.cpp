@@ -217,9 +217,25 @@ void PortMap::lookup(int heldPort)
 
 QString PortMap::device(int n) const
 {
-    if (n >= 1 && n <= kEntries && followsLookup() && !namedByEnvironment(n) && m_entries[n - 1].taken)
+    if (n < 1 || n > kEntries || !followsLookup() || namedByEnvironment(n))
+        return CommControl::deviceForPort(n);
+    if (m_entries[n - 1].taken)
         return m_entries[n - 1].record.systemLocation;
-    return CommControl::deviceForPort(n);
+    const QString fallback = CommControl::deviceForPort(n);
+    return heldBy(fallback, n) ? QString() : fallback;
+}
+
+int PortMap::heldBy(const QString &device, int except) const
+{
+    const QString node = nodeOf(device);
+    for (int m = 1; m <= kEntries; ++m) {
+        if (m == except)
+            continue;
+        if (namedByEnvironment(m) ? nodeOf(CommControl::deviceForPort(m)) == node
+                                  : m_entries[m - 1].taken && nodeOf(m_entries[m - 1].record.systemLocation) == node)
+            return m;
+    }
+    return 0;
 }
 
 QString PortMap::details(const PortRecord &r)
@@ -260,6 +276,10 @@ QString PortMap::toolTip(int n) const
         return dev;
     }
     const Entry &e = m_entries[n - 1];
+    if (!e.taken && dev.isEmpty()) {
+        const QString fallback = CommControl::deviceForPort(n);
+        return QStringLiteral("无此串口（%1 已在 COM%2）").arg(fallback).arg(heldBy(fallback, n));
+    }
     if (!e.taken)
         return dev + dash + QStringLiteral("无此串口");
     const QString d = details(e.record);

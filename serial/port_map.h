@@ -23,7 +23,8 @@ public:
     // its device whatever the lookup finds: it is open.
     void lookup(int heldPort = 0);
 
-    // The device port n opens.
+    // The device port n opens; empty when its on-board name is another
+    // entry's device already.
     QString device(int n) const;
     // What port n opens, in words, for its entry's tooltip.
     QString toolTip(int n) const;
@@ -46,6 +47,8 @@ private:
     };
 
     bool followsLookup() const;
+    // The other entry (1-based) that opens `device`; 0: none.
+    int heldBy(const QString &device, int except) const;
 
     std::unique_ptr<PortLister> m_lister;
     std::array<Entry, kEntries> m_entries{};

@@ -238,6 +238,20 @@ private slots:
         QCOMPARE(map.device(2), QStringLiteral("/dev/ttyUSB0"));
     }
 
+    // A found UART already under an earlier entry is not opened a second time
+    // through its on-board name.
+    void onBoardNameOfAFoundPort()
+    {
+        QList<PortRecord> now{kFtdi, uart("/dev/ttyS4")};
+        PortMap map(std::make_unique<TableLister>(&now));
+        map.lookup();
+        QCOMPARE(devices(map, 5), (QStringList{"/dev/ttyUSB0", "/dev/ttyS4", "/dev/ttyS2", "/dev/ttyS3", ""}));
+        QCOMPARE(map.toolTip(5), QStringLiteral("无此串口（/dev/ttyS4 已在 COM2）"));
+        qputenv("ZPV4120_COM1", "/dev/ttyS2"); // by hand, the same
+        QCOMPARE(map.device(3), QString());
+        QCOMPARE(map.device(1), QStringLiteral("/dev/ttyS2"));
+    }
+
     void moreAdaptersThanEntries()
     {
         QList<PortRecord> now;
