@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 
 #include <sys/file.h>
 
@@ -51,14 +52,16 @@ pid_t holdDevice(const std::string &path)
     pid_t pid = -1;
     if (posix_spawnp(&pid, "flock", nullptr, nullptr, argv.data(), environ) != 0)
         return -1;
-    // Until the lock is taken, bounded at 5 s.
+    // Until the lock is taken by sleep, bounded at 5 s.
     const std::int64_t deadline = bench::nowNs() + 5000000000LL;
     while (bench::nowNs() < deadline) {
         const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
         const bool held = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0;
         if (fd >= 0)
             ::close(fd);
-        if (held)
+        // flock takes the lock before it becomes sleep.
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+        if (held && comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "sleep")
             return pid;
         usleep(5000);
     }

@@ -136,7 +136,7 @@ private slots:
         QProcess holder;
         if (!startHolder(holder, pty.path()))
             QSKIP("flock(1) or sleep(1) is not installed");
-        QTRY_VERIFY_WITH_TIMEOUT(lockedElsewhere(pty.path()), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(holderReady(holder, pty.path()), 10000);
 
         OpenAttempt attempt;
         QVERIFY(failsToOpen(pty.path(), &attempt));

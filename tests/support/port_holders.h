@@ -48,3 +48,10 @@ inline bool startHolder(QProcess &holder, const QString &device)
     holder.start(flock, {QStringLiteral("--no-fork"), QStringLiteral("-x"), device, sleep, QStringLiteral("600")});
     return holder.waitForStarted();
 }
+
+// The holder has the lock and has become sleep (flock locks before it execs).
+inline bool holderReady(const QProcess &holder, const QString &device)
+{
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(holder.processId()));
+    return lockedElsewhere(device) && comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "sleep";
+}

@@ -54,7 +54,7 @@ int main(int argc, char *argv[])
     QProcess holder;
     if (mode != QLatin1String("list")) {
             startHolder(holder, ch340.path());
-        while (!lockedElsewhere(ch340.path()) && holder.state() == QProcess::Running)
+        while (!holderReady(holder, ch340.path()) && holder.state() == QProcess::Running)
             QThread::msleep(10);
     }
     QList<PortRecord> records{

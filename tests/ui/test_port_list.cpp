@@ -173,7 +173,7 @@ private slots:
             path = pty.path();
             if (!startHolder(holder, path))
                 QSKIP("flock(1) or sleep(1) is not installed");
-            QTRY_VERIFY_WITH_TIMEOUT(lockedElsewhere(path), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(holderReady(holder, path), 10000);
         }
         mapPath(1, path);
         QList<PortRecord> none;
