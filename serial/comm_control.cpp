@@ -129,11 +129,15 @@ bool CommControl::lockDevice(const QString &device)
     // An flock lives on the device node itself, whatever it is called.
     const int fd = ::open(QFile::encodeName(device).constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        m_lastError = QStringLiteral("%1: %2").arg(device, QString::fromLocal8Bit(std::strerror(errno)));
+        m_attempt.nodeErrno = errno;
+        m_attempt.systemText = QString::fromLocal8Bit(std::strerror(errno));
+        m_lastError = QStringLiteral("%1: %2").arg(device, m_attempt.systemText);
         return false;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
         ::close(fd);
+        m_attempt.lockHeld = true;
+        m_attempt.systemText = QString::fromLocal8Bit(std::strerror(EWOULDBLOCK));
         m_lastError = QStringLiteral("%1 is in use by another program").arg(device);
         return false;
     }
@@ -169,13 +173,20 @@ bool CommControl::setPortOpen(bool open)
         m_lastError = QStringLiteral("the port is already open");
         return false;
     }
-    const QString device = deviceForPort(m_commPort);
+    const QString device = m_resolver ? m_resolver(m_commPort) : deviceForPort(m_commPort);
+    m_attempt = OpenAttempt();
+    m_attempt.device = device;
     if (!lockDevice(device))
         return false;
     m_port.setPortName(device);
     applyLine(m_line); // on a closed port these only record what open applies
     m_port.setFlowControl(QSerialPort::NoFlowControl);
     if (!m_port.open(QIODevice::ReadWrite)) {
+#ifdef Q_OS_UNIX
+        m_attempt.portErrno = errno;
+#endif
+        m_attempt.portError = m_port.error();
+        m_attempt.systemText = m_port.errorString();
         m_lastError = m_port.errorString();
         closePort();
         return false;

@@ -4,9 +4,11 @@
 #include <QSerialPort>
 #include <QString>
 
+#include "serial/open_failure.h"
 #include "serial/receive_buffer.h"
 
 #include <cstdint>
+#include <functional>
 
 // The serial communications control the window drives: a port number, a line
 // settings text, a receive buffer of its own with a threshold notification, and
@@ -36,6 +38,8 @@ public:
     // The device that port n opens: COMn on Windows; on other systems the
     // device named by ZPV4120_COM<n>, else /dev/ttyS<n-1>.
     static QString deviceForPort(int n);
+    // Names the device of port n at each open instead of deviceForPort.
+    void setDeviceResolver(std::function<QString(int)> resolver) { m_resolver = std::move(resolver); }
 
     // "baud,parity,data,stop", such as "9600,N,8,1". A malformed or unsupported
     // text is refused (false) and changes nothing; on an open port the new line
@@ -75,6 +79,8 @@ public:
     bool Output(const QByteArray &bytes);
 
     QString lastError() const { return m_lastError; }
+    // What the last open that failed ran into.
+    const OpenAttempt &lastOpenAttempt() const { return m_attempt; }
 
 signals:
     // One line event; read CommEvent for its code. Never raised from inside a
@@ -110,6 +116,8 @@ private:
     // notifications due about them.
     ReceiveBuffer m_received;
     QString m_lastError;
+    OpenAttempt m_attempt;
+    std::function<QString(int)> m_resolver;
 
     // A descriptor of the open device holding an exclusive flock (-1: none).
     int m_lockFd = -1;

@@ -26,7 +26,10 @@ void PortControl::selectPort(int listIndex)
     m_comm.setSettings(settingsText(m_state.CommRate));
     if (m_comm.PortOpen())
         return;
-    m_comm.setPortOpen(true);
+    // Still silent when it fails, but the lamp must not go on claiming a
+    // connection that is not there.
+    if (!tryOpen())
+        m_view.bringToFront(Lamp::NotConnected);
     OpenOnComm();
     m_state.CommReady = true;
 }
@@ -39,7 +42,7 @@ void PortControl::selectBaud(const QString &entryText)
         m_comm.setPortOpen(false);
         m_comm.setSettings(settings);
         // A reopen that fails leaves the port closed; the red lamp says so.
-        if (!m_comm.setPortOpen(true))
+        if (!tryOpen())
             m_view.bringToFront(Lamp::NotConnected);
     } else {
         m_comm.setSettings(settings);
@@ -53,16 +56,23 @@ void PortControl::open()
         ok = m_comm.setSettings(settingsText(m_state.CommRate));
         if (ok) {
             m_view.bringToFront(Lamp::Connected);
-            ok = m_comm.setPortOpen(true);
+            ok = tryOpen();
         }
     } else {
         m_view.bringToFront(Lamp::Connected);
-        ok = m_comm.setPortOpen(false) && m_comm.setPortOpen(true);
+        ok = m_comm.setPortOpen(false) && tryOpen();
     }
     if (!ok) {
         m_view.bringToFront(Lamp::NotConnected);
         m_view.showPortBusyWarning();
     }
+}
+
+bool PortControl::tryOpen()
+{
+    const bool opened = m_comm.setPortOpen(true);
+    m_view.openTried(opened);
+    return opened;
 }
 
 void PortControl::close()

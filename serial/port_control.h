@@ -22,6 +22,9 @@ public:
     virtual void bringToFront(Lamp lamp) = 0;
     virtual void showSelectPortMessage() = 0; // no entry of the port list chosen
     virtual void showPortBusyWarning() = 0;   // the open failed
+    // Every open the handlers try ends here, opened or not, before anything
+    // else is shown about it.
+    virtual void openTried(bool /*opened*/) {}
 };
 
 // The operator's hold on the port: port and baud choice, open and close.
@@ -44,6 +47,8 @@ public:
     static QString settingsText(std::int32_t rate);
 
 private:
+    bool tryOpen();
+
     CommControl &m_comm;
     PortState &m_state;
     PortView &m_view;

@@ -3,6 +3,8 @@
 #include "codec/crc16.h"
 #include "codec/hex_text.h"
 #include "serial/comm_control.h"
+#include "serial/port_map.h"
+#include "ui/port_list.h"
 #include "ui/messages.h"
 
 #include <QComboBox>
@@ -12,12 +14,25 @@
 #include <QPushButton>
 #include <QTimer>
 
-frmMain::frmMain(QWidget *parent) : QWidget(parent)
+frmMain::frmMain(QWidget *parent) : frmMain(makeSystemPortLister(), parent) {}
+
+frmMain::frmMain(std::unique_ptr<PortLister> lister, QWidget *parent)
+    : QWidget(parent), m_ports(std::make_unique<PortMap>(std::move(lister)))
 {
     buildControls();
+    m_lampToolTip = imgNotConnected->toolTip();
 
     MSComm1 = new CommControl(this);
     MSComm1->setObjectName(QStringLiteral("MSComm1"));
+    m_portList = new PortListWatcher(
+        Combo1, *m_ports, [this] { return MSComm1->PortOpen() ? int(MSComm1->CommPort()) : 0; }, this);
+    m_portList->lookup();
+    // An adapter plugged in or moved since the last lookup is found at the open.
+    MSComm1->setDeviceResolver([this](int n) {
+        if (!PortMap::namedByEnvironment(n))
+            m_portList->lookup();
+        return m_ports->device(n);
+    });
     m_port = new PortControl(*MSComm1, state, *this);
     Timer2 = new QTimer(this);
     Timer2->setObjectName(QStringLiteral("Timer2"));
@@ -70,10 +85,12 @@ void frmMain::bringToFront(Lamp lamp)
     }
 }
 
-void frmMain::showMessage(const QString &text, QMessageBox::Icon icon, const QString &title)
+void frmMain::showMessage(const QString &text, QMessageBox::Icon icon, const QString &title,
+                          const QString &informative)
 {
     QMessageBox box(icon, title.isEmpty() ? msg::kAppTitle : title, text, QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("message"));
+    box.setInformativeText(informative);
     box.exec();
 }
 
@@ -86,7 +103,16 @@ void frmMain::showReadMessage(const QString &text)
 
 void frmMain::showSelectPortMessage() { showMessage(msg::kSelectPort); }
 
-void frmMain::showPortBusyWarning() { showMessage(msg::kPortBusy, QMessageBox::Warning, msg::kErrorTitle); }
+void frmMain::showPortBusyWarning()
+{
+    showMessage(msg::kPortBusy, QMessageBox::Warning, msg::kErrorTitle, m_openFailure);
+}
+
+void frmMain::openTried(bool opened)
+{
+    m_openFailure = opened ? QString() : explainOpenFailure(MSComm1->lastOpenAttempt(), m_ports->listNow());
+    imgNotConnected->setToolTip(opened ? m_lampToolTip : m_lampToolTip + QLatin1Char('\n') + m_openFailure);
+}
 
 void frmMain::selectComboEntry(QComboBox *combo, int index, void (frmMain::*handler)())
 {

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <array>
+#include <memory>
 
 class CommControl;
 class QComboBox;
@@ -17,6 +18,9 @@ class QPlainTextEdit;
 class QPushButton;
 class QTimer;
 class LineWidget;
+class PortLister;
+class PortListWatcher;
+class PortMap;
 
 // The tool's one window: its controls, the shared window state and every
 // handler. Controls are public members so each handler (and each test) reaches
@@ -25,6 +29,8 @@ class frmMain : public QWidget, private PortView {
     Q_OBJECT
 public:
     explicit frmMain(QWidget *parent = nullptr);
+    // The same window with the port lookup reading `lister`.
+    explicit frmMain(std::unique_ptr<PortLister> lister, QWidget *parent = nullptr);
     ~frmMain() override;
 
     WindowState state;
@@ -96,10 +102,11 @@ private:
     void bringToFront(Lamp lamp) override;
     void showSelectPortMessage() override;
     void showPortBusyWarning() override;
+    void openTried(bool opened) override;
 
     // A modal box with an OK button and the window's title.
     void showMessage(const QString &text, QMessageBox::Icon icon = QMessageBox::NoIcon,
-                     const QString &title = QString());
+                     const QString &title = QString(), const QString &informative = QString());
     // The same for the single read's own boxes: ticks run nothing while one is open.
     void showReadMessage(const QString &text);
 
@@ -109,5 +116,9 @@ private:
     void sendOrShowClosed(const zpv::Frame &frame);
 
     PortControl *m_port = nullptr;
+    std::unique_ptr<PortMap> m_ports;
+    PortListWatcher *m_portList = nullptr;
+    QString m_lampToolTip;   // the lamps' own tooltip
+    QString m_openFailure;   // why the last open failed; empty once one works
     int m_readMessagesOpen = 0;
 };

@@ -15,6 +15,7 @@ struct CaughtMessage {
     QString text;
     QString title;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString informativeText;
 };
 
 class MessageCatcher : public QObject {
@@ -55,7 +56,7 @@ private:
             ++open;
             if (!m_seen.contains(box)) {
                 m_seen << box;
-                messages.append({box->text(), box->windowTitle(), box->icon()});
+                messages.append({box->text(), box->windowTitle(), box->icon(), box->informativeText()});
                 QPointer<QMessageBox> guard(box);
                 QTimer::singleShot(m_closeAfterMs, box, [guard] {
                     if (guard && guard->button(QMessageBox::Ok))

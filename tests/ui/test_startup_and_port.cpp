@@ -90,7 +90,7 @@ private slots:
         QVERIFY(!w.MSComm1->PortOpen());
         QVERIFY(w.state.CommReady);
         QCOMPARE(w.state.CommNum, 1);
-        QCOMPARE(w.frontLamp(), w.imgConnected);
+        QCOMPARE(w.frontLamp(), w.imgNotConnected); // no port open: no green lamp
         QVERIFY(catcher.messages.isEmpty());
     }
 
@@ -225,13 +225,13 @@ private slots:
         QCOMPARE(com3.readBytes(2), hexBytes("AA55"));
         QVERIFY(com1.readFor(50).isEmpty());
 
-        // A port that cannot be opened: closed, silent, lamp unchanged.
+        // A port that cannot be opened: closed, silent, the red lamp in front.
         w.Combo1->setCurrentIndex(4);
         emit w.Combo1->activated(4);
         QCOMPARE(w.state.CommNum, 5);
         QVERIFY(!w.MSComm1->PortOpen());
         QVERIFY(w.state.CommReady);
-        QCOMPARE(w.frontLamp(), w.imgConnected);
+        QCOMPARE(w.frontLamp(), w.imgNotConnected);
         QTest::qWait(30);
         QVERIFY(catcher.messages.isEmpty());
     }
