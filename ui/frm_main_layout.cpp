@@ -96,6 +96,9 @@ QComboBox *combo(QWidget *parent, const QString &name, int left, int top, QObjec
     c->setEditable(true);
     c->setInsertPolicy(QComboBox::NoInsert);
     c->setCompleter(nullptr);
+    // Qt turns the end of an edit (focus loss, Tab) on a text that matches an
+    // entry into activated(), the operator's choice: typing must choose nothing.
+    QObject::disconnect(c->lineEdit(), &QLineEdit::editingFinished, c, nullptr);
     // A narrow arrow leaves the short entries ("无校验", "38400") room to show.
     c->setStyleSheet(QStringLiteral("QComboBox { padding-left: 2px; } QComboBox::drop-down { width: 13px; }"));
     auto *filter = new ComboEnterFilter(filterOwner);
@@ -110,7 +113,8 @@ void frmMain::buildControls()
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("ZPV-4120温湿度控制器测试软件"));
-    setWindowIcon(windowIcon());
+    // The free function: inside the class, windowIcon() is the widget's own getter.
+    setWindowIcon(::windowIcon());
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(px(9780), px(8505));
