@@ -3,6 +3,7 @@
 #include "ui/frm_main.h"
 
 #include "serial/comm_control.h"
+#include "ui/border_caption_style.h"
 #include "ui/lamps.h"
 #include "ui/line_widget.h"
 
@@ -69,7 +70,9 @@ QPushButton *button(QWidget *parent, const QString &name, const QString &caption
 QGroupBox *frame(QWidget *parent, const QString &name, const QString &caption, int left, int top, int width,
                  int height)
 {
-    return place(new QGroupBox(caption, parent), name, left, top, width, height);
+    auto *box = place(new QGroupBox(caption, parent), name, left, top, width, height);
+    box->setStyle(BorderCaptionStyle::shared());
+    return box;
 }
 
 // Keeps Enter in a combo's text from choosing or adding an entry: only a
