@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QStyleOptionGroupBox>
 
+#include <algorithm>
+
 namespace {
 
 // Where the caption starts, from the frame's left edge, and the gap the line
@@ -42,6 +44,10 @@ QRect BorderCaptionStyle::subControlRect(ComplexControl control, const QStyleOpt
         if (r.left() < left)
             r.moveLeft(left);
         r.moveTop(option->rect.top());
+        // Just the caption's own width, so the line resumes right after it.
+        const auto *box = qstyleoption_cast<const QStyleOptionGroupBox *>(option);
+        if (!(box->subControls & SC_GroupBoxCheckBox))
+            r.setWidth(std::min(r.width(), option->fontMetrics.horizontalAdvance(box->text) + 1));
     } else if (sub == SC_GroupBoxFrame) {
         // Through the middle of the caption's capitals, as the Windows style draws it.
         const QRect label = subControlRect(control, option, SC_GroupBoxLabel, widget);

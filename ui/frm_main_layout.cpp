@@ -6,6 +6,7 @@
 #include "ui/border_caption_style.h"
 #include "ui/lamps.h"
 #include "ui/line_widget.h"
+#include "ui/whole_entries.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -103,7 +104,8 @@ QComboBox *combo(QWidget *parent, const QString &name, int left, int top, QObjec
     // entry into activated(), the operator's choice: typing must choose nothing.
     QObject::disconnect(c->lineEdit(), &QLineEdit::editingFinished, c, nullptr);
     // A narrow arrow leaves the short entries ("无校验", "38400") room to show.
-    c->setStyleSheet(QStringLiteral("QComboBox { padding-left: 2px; } QComboBox::drop-down { width: 13px; }"));
+    c->setStyleSheet(QStringLiteral("QComboBox { padding-left: 1px; } QComboBox::drop-down { width: 10px; }"));
+    keepEntriesWhole(c);
     auto *filter = new ComboEnterFilter(filterOwner);
     c->installEventFilter(filter);
     c->lineEdit()->installEventFilter(filter);
