@@ -3,6 +3,7 @@
 #include "serial/port_control.h"
 #include "ui/window_state.h"
 
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QWidget>
 
@@ -102,6 +103,8 @@ private:
                      const QString &title = QString());
     // The same for the single read's own boxes: ticks run nothing while one is open.
     void showReadMessage(const QString &text);
+    // The wrap of the request count takes the receive count down with it.
+    void lowerReceiveCount(double by);
 
     void completeFrame(zpv::Frame &frame);
     void buildCmdText(const zpv::Frame &frame);
@@ -110,4 +113,7 @@ private:
 
     PortControl *m_port = nullptr;
     int m_readMessagesOpen = 0;
+    // Since a read's box met while polling was closed; ticks wait this long after it.
+    QElapsedTimer m_sinceReadMessage;
+    static constexpr int kReadMessagePauseMs = 1000;
 };
