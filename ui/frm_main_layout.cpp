@@ -4,6 +4,7 @@
 
 #include "serial/comm_control.h"
 #include "ui/border_caption_style.h"
+#include "ui/bounded_undo.h"
 #include "ui/lamps.h"
 #include "ui/line_widget.h"
 #include "ui/whole_entries.h"
@@ -274,4 +275,8 @@ void frmMain::buildControls()
     comDoOnce = button(Frame3, QStringLiteral("comDoOnce"), QStringLiteral("单次"), 2760, 5520, 975);
     cmdOneM = button(Frame3, QStringLiteral("cmdOneM"), QStringLiteral("循环"), 3900, 5520, 975);
     cmdStopOnce = button(Frame3, QStringLiteral("cmdStopOnce"), QStringLiteral("停止"), 5040, 5520, 855);
+
+    // Every single-line box, those of the list boxes too.
+    for (QLineEdit *e : findChildren<QLineEdit *>())
+        boundUndo(e);
 }
