@@ -2,6 +2,8 @@
 
 # Debian packages the tool needs to build and show its texts.
 BUILD_PACKAGES=(g++ make cmake qt6-base-dev qt6-serialport-dev libgl-dev fonts-wqy-microhei fonts-dejavu-core)
+# What ./test adds for the window's look: Liberation Sans has Arial's metrics.
+TEST_FONT_PACKAGES=(fonts-liberation)
 # What fuzz/run adds: clang with its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
