@@ -167,8 +167,8 @@ private slots:
         QCOMPARE(catcher.texts(), (QStringList{kBadStation, kBadStation}));
     }
 
-    // A box met while not polling leaves no pause behind: polling started
-    // right after it reads at once.
+    // A box met while not polling leaves no pause behind: the first tick of
+    // polling started right after it reads.
     void noPauseAfterABoxWhileIdle()
     {
         MessageCatcher catcher;
@@ -177,12 +177,10 @@ private slots:
         w.comDoOnce->click();
         QCOMPARE(catcher.texts(), QStringList{kBadStation});
         w.txtStationID->setText(QStringLiteral("1"));
-        w.txtTimerSet->setText(QStringLiteral("50"));
-        QElapsedTimer clock;
-        clock.start();
+        w.txtTimerSet->setText(QStringLiteral("60000"));
         w.cmdOneM->click();
-        QCOMPARE(com1->readBytes(8, 10000), hexBytes("01030000000D840F"));
-        QVERIFY2(clock.elapsed() < kPauseMs, "the first tick after the start was held back");
+        w.Timer2_Timer();
+        QCOMPARE(com1->readBytes(8), hexBytes("01030000000D840F"));
         w.cmdStopOnce->click();
     }
 };
