@@ -31,10 +31,10 @@ double widestEntry(const QComboBox *box, const QFont &font)
 
 class EntryFitter : public QObject {
 public:
-    explicit EntryFitter(QComboBox *box) : QObject(box), m_box(box)
+    explicit EntryFitter(QComboBox *box) : QObject(box), m_box(box), m_edit(box->lineEdit())
     {
         box->installEventFilter(this);
-        box->lineEdit()->installEventFilter(this);
+        m_edit->installEventFilter(this);
         QAbstractItemModel *model = box->model();
         connect(model, &QAbstractItemModel::rowsInserted, this, &EntryFitter::fit);
         connect(model, &QAbstractItemModel::rowsRemoved, this, &EntryFitter::fit);
@@ -45,8 +45,9 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         // The field's size is known once the box is laid out (a resize of the
-        // field); the box's own font may change after that.
-        if ((watched == m_box->lineEdit() && event->type() == QEvent::Resize)
+        // field); the box's own font may change after that. Only pointers are
+        // compared here: events still come while the box is being destroyed.
+        if ((watched == m_edit && event->type() == QEvent::Resize)
             || (watched == m_box && event->type() == QEvent::FontChange))
             fit();
         return QObject::eventFilter(watched, event);
@@ -55,9 +56,7 @@ public:
 private:
     void fit()
     {
-        QLineEdit *edit = m_box->lineEdit();
-        if (!edit)
-            return;
+        QLineEdit *edit = m_edit;
         const QMargins margins = edit->textMargins();
         const int room = edit->width() - margins.left() - margins.right() - kLineEditMargins;
         QFont font = m_box->font();
@@ -76,6 +75,7 @@ private:
     }
 
     QComboBox *m_box;
+    QLineEdit *m_edit; // the box's own field, which lives as long as the box
 };
 
 } // namespace
