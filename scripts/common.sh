@@ -5,6 +5,8 @@ BUILD_PACKAGES=(g++ make cmake qt6-base-dev qt6-serialport-dev qt6-svg-dev libgl
 # What ./package adds: dpkg-shlibdeps and dpkg-buildflags, the Debian checkers,
 # and file for telling the icons' sizes.
 PACKAGE_PACKAGES=(dpkg-dev file lintian desktop-file-utils appstream)
+# What ./test adds for the window's look: Liberation Sans has Arial's metrics.
+TEST_FONT_PACKAGES=(fonts-liberation)
 # What fuzz/run adds: clang with its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 

@@ -15,6 +15,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -80,6 +81,10 @@ int main(int argc, char **argv)
         return 0;
     }
     installSignals();
+    // With --stay the run belongs to the process that started it: once that
+    // has gone (the child is handed to another parent), nobody will end it.
+    const pid_t parent = getppid();
+    const auto orphaned = [&] { return options->stay && getppid() != parent; };
 
     std::unique_ptr<Line> line;
     if (options->device.empty()) {
@@ -108,6 +113,10 @@ int main(int argc, char **argv)
     std::optional<Clock::time_point> closedSince;
 
     while (!g_stop) {
+        if (orphaned()) {
+            std::fprintf(stderr, "%s: the process that started it has ended; ending\n", program.c_str());
+            return 0;
+        }
         int timeout = kIdlePollMs;
         if (!frames.empty()) {
             const auto quietFor = Clock::now() - lastByte;
@@ -135,7 +144,8 @@ int main(int argc, char **argv)
         }
         if (event == Line::Wait::PeerClosed) {
             // On some kernels a master hangs up before the first open too:
-            // only a close after the peer was seen can end the run.
+            // only a close after the peer was seen can end the run, and with
+            // --stay none does.
             if (!peerSeen) {
                 pause(kNeverOpenedPause);
                 continue;
@@ -145,11 +155,12 @@ int main(int argc, char **argv)
                 closedSince = now;
                 frames.clear();
                 line->dropPendingOutput();
-            } else if (now - *closedSince > kPeerGrace) {
+            } else if (!options->stay && now - *closedSince > kPeerGrace) {
                 std::fprintf(stderr, "%s: the other end has closed; ending\n", program.c_str());
                 return 0;
             }
-            pause(kClosedPause);
+            // A close under --stay may last: wait as calmly as before the first open.
+            pause(options->stay ? kNeverOpenedPause : kClosedPause);
             continue;
         }
 

@@ -63,6 +63,8 @@ std::optional<Options> parseOptions(const std::vector<std::string> &args, std::s
             o.badCrc = true;
         else if (name == "--steady")
             o.steady = true;
+        else if (name == "--stay")
+            o.stay = true;
         else
             flag = false;
         if (flag) {
@@ -128,9 +130,11 @@ std::string usageText(const std::string &program)
            "  --pace          write at line speed, 10 bits per byte\n"
            "  --bad-crc       corrupt the CRC of every reply\n"
            "  --noise N       send N random bytes before each reply, 0..65536 (0)\n"
+           "  --stay          keep running however long the other end stays closed, and\n"
+           "                  end when the process that started it ends (./run uses this)\n"
            "  --help          show this text\n"
-           "It ends on SIGTERM or SIGINT, and when the other end, once opened, stays closed\n"
-           "for more than a second.\n";
+           "It ends on SIGTERM or SIGINT. Without --stay it also ends by itself when the\n"
+           "other end, once opened, stays closed for more than a second.\n";
 }
 
 } // namespace zpvsim

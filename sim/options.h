@@ -17,6 +17,7 @@ struct Options {
     bool badCrc = false;         // corrupt every reply's CRC
     unsigned noise = 0;          // 0..65536 random bytes before each reply
     bool steady = false;         // fixed climate: byte-exact replies
+    bool stay = false;           // outlive closes of the other end; end with the parent
     bool help = false;
 };
 

@@ -1,6 +1,7 @@
 #include "ui/app_setup.h"
 
 #include "ui/frm_main.h"
+#include "ui/lamps.h"
 
 #include <QApplication>
 #include <QFont>
@@ -9,6 +10,8 @@
 void setUpApplication()
 {
     QApplication::setApplicationName(QStringLiteral("zpv4120"));
+    // Message boxes and any further window carry the tool's icon too.
+    QApplication::setWindowIcon(::windowIcon());
     QFont font = QApplication::font();
     font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("Microsoft YaHei"), QStringLiteral("WenQuanYi Micro Hei"),
                       QStringLiteral("Noto Sans CJK SC")});

@@ -96,9 +96,12 @@ void frmMain::showMessage(const QString &text, QMessageBox::Icon icon, const QSt
 
 void frmMain::showReadMessage(const QString &text)
 {
+    const bool polling = Timer2->isActive();
     ++m_readMessagesOpen;
     showMessage(text);
     --m_readMessagesOpen;
+    if (polling)
+        m_sinceReadMessage.start();
 }
 
 void frmMain::showSelectPortMessage() { showMessage(msg::kSelectPort); }

@@ -3,6 +3,7 @@
 #include "serial/port_control.h"
 #include "ui/window_state.h"
 
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QWidget>
 
@@ -109,6 +110,8 @@ private:
                      const QString &title = QString(), const QString &informative = QString());
     // The same for the single read's own boxes: ticks run nothing while one is open.
     void showReadMessage(const QString &text);
+    // The wrap of the request count takes the receive count down with it.
+    void lowerReceiveCount(double by);
 
     void completeFrame(zpv::Frame &frame);
     void buildCmdText(const zpv::Frame &frame);
@@ -121,4 +124,7 @@ private:
     QString m_lampToolTip;   // the lamps' own tooltip
     QString m_openFailure;   // why the last open failed; empty once one works
     int m_readMessagesOpen = 0;
+    // Since a read's box met while polling was closed; ticks wait this long after it.
+    QElapsedTimer m_sinceReadMessage;
+    static constexpr int kReadMessagePauseMs = 1000;
 };

@@ -3,8 +3,11 @@
 #include "ui/frm_main.h"
 
 #include "serial/comm_control.h"
+#include "ui/border_caption_style.h"
+#include "ui/bounded_undo.h"
 #include "ui/lamps.h"
 #include "ui/line_widget.h"
+#include "ui/whole_entries.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -69,7 +72,9 @@ QPushButton *button(QWidget *parent, const QString &name, const QString &caption
 QGroupBox *frame(QWidget *parent, const QString &name, const QString &caption, int left, int top, int width,
                  int height)
 {
-    return place(new QGroupBox(caption, parent), name, left, top, width, height);
+    auto *box = place(new QGroupBox(caption, parent), name, left, top, width, height);
+    box->setStyle(BorderCaptionStyle::shared());
+    return box;
 }
 
 // Keeps Enter in a combo's text from choosing or adding an entry: only a
@@ -96,8 +101,12 @@ QComboBox *combo(QWidget *parent, const QString &name, int left, int top, QObjec
     c->setEditable(true);
     c->setInsertPolicy(QComboBox::NoInsert);
     c->setCompleter(nullptr);
+    // Qt turns the end of an edit (focus loss, Tab) on a text that matches an
+    // entry into activated(), the operator's choice: typing must choose nothing.
+    QObject::disconnect(c->lineEdit(), &QLineEdit::editingFinished, c, nullptr);
     // A narrow arrow leaves the short entries ("无校验", "38400") room to show.
-    c->setStyleSheet(QStringLiteral("QComboBox { padding-left: 2px; } QComboBox::drop-down { width: 13px; }"));
+    c->setStyleSheet(QStringLiteral("QComboBox { padding-left: 1px; } QComboBox::drop-down { width: 10px; }"));
+    keepEntriesWhole(c);
     auto *filter = new ComboEnterFilter(filterOwner);
     c->installEventFilter(filter);
     c->lineEdit()->installEventFilter(filter);
@@ -110,7 +119,8 @@ void frmMain::buildControls()
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("ZPV-4120温湿度控制器测试软件"));
-    setWindowIcon(windowIcon());
+    // The free function: inside the class, windowIcon() is the widget's own getter.
+    setWindowIcon(::windowIcon());
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(px(9780), px(8505));
@@ -265,4 +275,8 @@ void frmMain::buildControls()
     comDoOnce = button(Frame3, QStringLiteral("comDoOnce"), QStringLiteral("单次"), 2760, 5520, 975);
     cmdOneM = button(Frame3, QStringLiteral("cmdOneM"), QStringLiteral("循环"), 3900, 5520, 975);
     cmdStopOnce = button(Frame3, QStringLiteral("cmdStopOnce"), QStringLiteral("停止"), 5040, 5520, 855);
+
+    // Every single-line box, those of the list boxes too.
+    for (QLineEdit *e : findChildren<QLineEdit *>())
+        boundUndo(e);
 }

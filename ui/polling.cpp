@@ -7,6 +7,10 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 void frmMain::cmdOneM_Click()
 {
     lblCounter->setText(QStringLiteral("1"));
@@ -31,12 +35,30 @@ void frmMain::Timer2_Timer()
     // fails again would stack one more box on every period.
     if (m_readMessagesOpen > 0)
         return;
+    // After such a box the operator gets a while to stop polling or mend the
+    // entry before a tick can refuse again.
+    if (m_sinceReadMessage.isValid() && !m_sinceReadMessage.hasExpired(kReadMessagePauseMs))
+        return;
     if (!boxNumber(txtDataLength->text()))
         txtDataLength->setText(QStringLiteral("1"));
-    if (captionNumber(lblCounter->text()) > 65535)
+    const double requests = captionNumber(lblCounter->text());
+    if (requests > 65535) {
         lblCounter->setText(QStringLiteral("0"));
+        // The receive count drops by as much, so that the single read's gate
+        // compares the same difference after the wrap and polling goes on.
+        lowerReceiveCount(zpv::wholePart(requests));
+    }
     if (state.CommReady)
         comDoOnce_Click();
 }
 
 void frmMain::cmdStopOnce_Click() { Timer2->stop(); }
+
+void frmMain::lowerReceiveCount(double by)
+{
+    const auto lowered = [by](double count) {
+        return std::max<double>(std::numeric_limits<std::int32_t>::min(), zpv::wholePart(count) - by);
+    };
+    state.RecvCount = static_cast<std::int32_t>(lowered(state.RecvCount));
+    lblErrCounter->setText(QString::number(static_cast<qint64>(lowered(captionNumber(lblErrCounter->text())))));
+}

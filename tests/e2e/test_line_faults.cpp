@@ -171,7 +171,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(w.lblErrCounter->text().toInt() >= 2, 3000);
         w.txtFunID->setText(QStringLiteral("x"));
         w.comDoOnce->click();
-        QTest::qWait(900);
+        // A tick refuses again, a while after the box was closed.
+        QTRY_VERIFY_WITH_TIMEOUT(catcher.messages.size() >= 2, 10000);
         w.cmdStopOnce->click();
         QTest::qWait(400);
         QCOMPARE(catcher.maxOpenAtOnce, 1);

@@ -238,6 +238,8 @@ private slots:
     void peerCloseEndsRun();
     void briefCloseKeepsRunning();
     void idleWithoutPeer();
+    void stayOutlivesLongCloses();
+    void stayEndsWithItsStarter();
     void options_data();
     void options();
 };
@@ -671,6 +673,65 @@ void TestSimProtocol::idleWithoutPeer()
     QCOMPARE(hex(sim.exchange(kRead13, 31)), hex(kDefaults13));
 }
 
+void TestSimProtocol::stayOutlivesLongCloses()
+{
+    // Under ./run the window may keep its port closed as long as the operator
+    // likes; each reopen finds the same controller.
+    Sim sim;
+    QVERIFY2(sim.start({"--steady", "--stay"}), sim.error.constData());
+    for (int round = 0; round < 2; ++round) {
+        QCOMPARE(hex(sim.exchange(kRead13, 31)), hex(kDefaults13));
+        sim.closeSlave();
+        QVERIFY2(!sim.finished(2500), "ended while the other end was closed");
+        QVERIFY2(sim.openSlave(), sim.error.constData());
+    }
+    QCOMPARE(hex(sim.exchange(kRead13, 31)), hex(kDefaults13));
+    const double before = cpuSeconds(sim.pid());
+    sim.closeSlave();
+    QVERIFY(!sim.finished(2000));
+    const double used = cpuSeconds(sim.pid()) - before;
+    QVERIFY2(used < 0.5, qPrintable(QStringLiteral("%1 s of CPU in 2 s of a closed line").arg(used)));
+}
+
+void TestSimProtocol::stayEndsWithItsStarter()
+{
+    // The process that starts it dies without a word (as ./run killed with
+    // SIGKILL): the simulator notices it has been handed on, and ends.
+    QProcess starter;
+    starter.setProcessChannelMode(QProcess::SeparateChannels);
+    starter.start(QStringLiteral("/bin/sh"),
+                  {"-c", QStringLiteral("\"%1\" --steady --stay & echo $! >&2; wait").arg(QStringLiteral(ZPV_SIM_PATH))});
+    QVERIFY(starter.waitForStarted(5000));
+    QByteArray pidText;
+    QElapsedTimer clock;
+    clock.start();
+    while (!pidText.contains('\n') && clock.elapsed() < 5000) {
+        starter.waitForReadyRead(100);
+        pidText += starter.readAllStandardError();
+    }
+    const pid_t pid = pid_t(pidText.trimmed().toLongLong());
+    QVERIFY2(pid > 0, pidText.constData());
+    const auto running = [pid] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray s = stat.readAll();
+        return !s.mid(s.lastIndexOf(')') + 2, 1).startsWith('Z'); // a zombie has ended
+    };
+    QThread::msleep(300);
+    QVERIFY(running()); // alive while its starter is, with no one on the line
+    starter.kill();
+    QVERIFY(starter.waitForFinished(5000));
+    QElapsedTimer ending;
+    ending.start();
+    while (running() && ending.elapsed() < 10000)
+        QThread::msleep(20);
+    const bool ended = !running();
+    if (!ended)
+        ::kill(pid, SIGKILL);
+    QVERIFY2(ended, "still running 10 s after its starter was killed");
+}
+
 void TestSimProtocol::options_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -680,11 +741,12 @@ void TestSimProtocol::options_data()
         << QStringList{"--address", "250", "--baud", "2400", "--delay", "10000", "--split", "64",
                        "--split-gap", "1000", "--noise", "65536", "--pace", "--bad-crc", "--steady"}
         << -1;
+    QTest::newRow("--stay") << QStringList{"--stay", "--steady"} << -1;
     QTest::newRow("lower bounds") << QStringList{"--address=1", "--delay=0", "--split=1", "--split-gap=0", "--noise=0"} << -1;
     for (const char *bad : {"--address 0", "--address 251", "--baud 1200", "--baud 9601", "--delay 10001",
                             "--delay -1", "--delay 5ms", "--split 0", "--split 65", "--split-gap 1001",
                             "--noise 65537", "--noise 99999999999999999999", "--address", "--frobnicate",
-                            "--steady=1", "/dev/null /dev/zero"})
+                            "--steady=1", "--stay=1", "/dev/null /dev/zero"})
         QTest::newRow(bad) << QString::fromLatin1(bad).split(' ') << 2;
     QTest::newRow("missing device") << QStringList{"/nonexistent/tty"} << 1;
     QTest::newRow("not a terminal") << QStringList{"/dev/null"} << 1;

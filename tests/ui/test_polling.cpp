@@ -210,7 +210,8 @@ private slots:
         // keep coming, and every one of those ticks would fail the same way.
         w.txtStationID->setText(QStringLiteral("abc"));
         w.comDoOnce->click();
-        QTest::qWait(600);
+        // A tick refuses again, a while after the box was closed.
+        QTRY_VERIFY_WITH_TIMEOUT(catcher.messages.size() >= 2, 10000);
         w.cmdStopOnce->click();
         QTest::qWait(500);
         QCOMPARE(catcher.maxOpenAtOnce, 1);

@@ -1,0 +1,56 @@
+// Polling the simulated controller across the wrap of the request count:
+// the counts are driven close to the top, then real polls at 50 ms carry
+// on past it, each answered by the controller and shown.
+#include "serial/comm_control.h"
+#include "support/message_catcher.h"
+#include "support/sim_process.h"
+#include "support/window_helpers.h"
+#include "ui/frm_main.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+class CounterWrapWithSimTest : public QObject {
+    Q_OBJECT
+private slots:
+    void pollingGoesOnPastTheWrap()
+    {
+        SimProcess sim;
+        QVERIFY(sim.ok());
+        sim.mapPort(1);
+        MessageCatcher catcher;
+        frmMain w;
+        w.txtTimerSet->setText(QStringLiteral("50"));
+        w.cmdOneM->click();
+        QTRY_COMPARE_WITH_TIMEOUT(rowTexts(w), kSteadyRows, 30000);
+
+        // Ten polls short of the top, every request answered so far.
+        const auto driveTo = [&w](int count) {
+            w.lblCounter->setText(QString::number(count));
+            w.state.RecvCount = count;
+            w.lblErrCounter->setText(QString::number(count));
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(w.lblErrCounter->text() == w.lblCounter->text(), 30000);
+        driveTo(65526);
+        QTRY_VERIFY_WITH_TIMEOUT(w.lblCounter->text().toInt() < 100, 60000);
+        for (QLineEdit *v : w.txtValue)
+            v->clear();
+        w.txtState->clear();
+
+        // Twenty more polls after the wrap, each sent, answered and shown.
+        QTRY_VERIFY_WITH_TIMEOUT(w.lblCounter->text().toInt() >= 20 && w.state.RecvCount >= 20
+                                     && w.state.RecvCount < 1000, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(rowTexts(w), kSteadyRows, 30000);
+        QVERIFY(w.txtState->toPlainText().startsWith(QStringLiteral(" 01 03 1A")));
+        QVERIFY(std::abs(w.state.RecvCount - w.lblCounter->text().toInt()) <= 1);
+        w.cmdStopOnce->click();
+        QVERIFY(catcher.messages.isEmpty());
+    }
+};
+
+QTEST_MAIN(CounterWrapWithSimTest)
+#include "test_counter_wrap_with_sim.moc"

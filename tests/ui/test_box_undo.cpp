@@ -1,0 +1,80 @@
+// The single-line boxes' undo: ordinary typing can be undone as ever, while
+// large pastes do not pile up history for as long as the window lives.
+#include "ui/frm_main.h"
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QtTest>
+
+class BoxUndoTest : public QObject {
+    Q_OBJECT
+private:
+    static QLineEdit *boxNamed(frmMain &w, const QString &name)
+    {
+        if (auto *combo = w.findChild<QComboBox *>(name))
+            return combo->lineEdit();
+        return w.findChild<QLineEdit *>(name);
+    }
+
+private slots:
+    void boxes_data()
+    {
+        QTest::addColumn<QString>("box");
+        for (const char *name : {"txtStationID", "txtValue_12", "txtSetID_1", "txtTimerSet", "Combo1"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+
+    void typingCanBeUndone_data() { boxes_data(); }
+    void typingCanBeUndone()
+    {
+        QFETCH(QString, box);
+        frmMain w;
+        QLineEdit *edit = boxNamed(w, box);
+        QVERIFY(edit);
+        const QString before = edit->text();
+        edit->selectAll();
+        const QString typed = QStringLiteral("1234.5").repeated(50);
+        QTest::keyClicks(edit, typed);
+        QCOMPARE(edit->text(), typed);
+        QCoreApplication::processEvents();
+        QVERIFY(edit->isUndoAvailable());
+        // Qt undoes a run of typing in one step, back to the text before it.
+        QTest::keySequence(edit, QKeySequence::Undo);
+        QCOMPARE(edit->text(), before);
+        QTest::keySequence(edit, QKeySequence::Redo);
+        QCOMPARE(edit->text(), typed);
+    }
+
+    void largePastesLeaveNoHistory_data() { boxes_data(); }
+    void largePastesLeaveNoHistory()
+    {
+        QFETCH(QString, box);
+        frmMain w;
+        QLineEdit *edit = boxNamed(w, box);
+        QVERIFY(edit);
+        QCOMPARE(edit->maxLength(), 32767);
+        QGuiApplication::clipboard()->setText(QString(1 << 20, QLatin1Char('7')));
+        // The second and third paste replace a text with the same text.
+        for (int paste = 0; paste < 3; ++paste) {
+            edit->selectAll();
+            QTest::keySequence(edit, QKeySequence::Paste);
+            QCOMPARE(edit->text().size(), 32767); // the box keeps its cap
+            QTRY_VERIFY_WITH_TIMEOUT(!edit->isUndoAvailable(), 5000);
+        }
+        QCOMPARE(edit->cursorPosition(), 32767);
+        // Typing afterwards has its undo again.
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("12"));
+        QCOMPARE(edit->text(), QStringLiteral("12"));
+        QCoreApplication::processEvents();
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("3"));
+        QTest::keySequence(edit, QKeySequence::Undo);
+        QCOMPARE(edit->text(), QStringLiteral("12"));
+    }
+};
+
+QTEST_MAIN(BoxUndoTest)
+#include "test_box_undo.moc"
