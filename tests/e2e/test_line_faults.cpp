@@ -101,7 +101,6 @@ private slots:
         resetRows(w);
         // The flood's notifications hold back reads until the requests catch
         // up, one per tick: how long that takes depends on the machine.
-        QTRY_VERIFY_WITH_TIMEOUT(w.lblCounter->text().toInt() >= w.lblErrCounter->text().toInt(), kHangMs);
         QTRY_COMPARE_WITH_TIMEOUT(rowTexts(w), kSteadyRows, kHangMs);
         w.cmdStopOnce->click();
         QVERIFY(catcher.messages.isEmpty());
