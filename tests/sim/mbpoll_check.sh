@@ -8,12 +8,30 @@ command -v mbpoll >/dev/null || { echo "FAIL: mbpoll is not installed (Debian pa
 work=$(mktemp -d)
 sim_pid=
 cleanup() {
+    local status=$?
     exec 3>&- 2>/dev/null
     if [ -n "$sim_pid" ]; then
         kill -TERM "$sim_pid" 2>/dev/null
+        # A stop request must end it; only a hang reaches this bound, and
+        # then what it hangs in is shown instead of the run timing out.
+        for _ in $(seq 300); do
+            kill -0 "$sim_pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        if kill -0 "$sim_pid" 2>/dev/null; then
+            echo "FAIL: the simulator had not ended 30 s after SIGTERM"
+            for p in $(pgrep -P "$sim_pid"); do
+                echo "pid $p: $(grep -E '^(State|SigBlk|SigCgt)' /proc/$p/status | tr '\n' ' ') wchan $(cat /proc/$p/wchan)"
+                cat /proc/$p/task/*/stat 2>/dev/null
+            done
+            cat "$work/err"
+            kill -KILL $(pgrep -P "$sim_pid") "$sim_pid" 2>/dev/null
+            status=1
+        fi
         wait "$sim_pid" 2>/dev/null
     fi
     rm -rf "$work"
+    exit $status
 }
 trap cleanup EXIT
 
