@@ -20,9 +20,9 @@ cleanup() {
         done
         if kill -0 "$sim_pid" 2>/dev/null; then
             echo "FAIL: the simulator had not ended 30 s after SIGTERM"
-            for p in $(pgrep -P "$sim_pid"); do
-                echo "pid $p: $(grep -E '^(State|SigBlk|SigCgt)' /proc/$p/status | tr '\n' ' ') wchan $(cat /proc/$p/wchan)"
-                cat /proc/$p/task/*/stat 2>/dev/null
+            for p in $(pgrep -P "$sim_pid") $(pgrep -P "$(pgrep -P "$sim_pid" | head -n 1)" 2>/dev/null); do
+                echo "pid $p: $(grep -E '^(State|SigPnd|ShdPnd|SigBlk|SigCgt)' /proc/$p/status | tr '\n' ' ')"
+                cat /proc/$p/stack /proc/$p/syscall 2>/dev/null
             done
             cat "$work/err"
             kill -KILL $(pgrep -P "$sim_pid") "$sim_pid" 2>/dev/null
@@ -35,7 +35,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-timeout 60 "$sim" --steady >"$work/out" 2>"$work/err" &
+# --foreground: a stop request reaches the simulator once. Without it timeout
+# sends it a second time, to its process group, and a sanitized simulator
+# that gets it while LeakSanitizer checks at exit can hang there.
+timeout --foreground 60 "$sim" --steady >"$work/out" 2>"$work/err" &
 sim_pid=$!
 pty=
 for _ in $(seq 300); do
