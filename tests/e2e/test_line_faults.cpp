@@ -5,6 +5,7 @@
 #include "support/message_catcher.h"
 #include "support/pty_pair.h"
 #include "support/sim_process.h"
+#include "support/waits.h"
 #include "support/window_helpers.h"
 #include "ui/frm_main.h"
 
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
 
@@ -38,17 +40,18 @@ private slots:
         frmMain w;
         w.txtTimerSet->setText(QStringLiteral("50"));
         w.cmdOneM->click();
-        QTRY_VERIFY_WITH_TIMEOUT(w.lblErrCounter->text().toInt() >= 3, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(w.lblErrCounter->text().toInt() >= 3, kHangMs);
 
         sim->stop(); // the other end of the line is gone
-        QTRY_VERIFY_WITH_TIMEOUT(!w.MSComm1->PortOpen(), 3000);
-        QTRY_COMPARE_WITH_TIMEOUT(catcher.messages.size(), 1, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.MSComm1->PortOpen(), kHangMs);
+        QTRY_COMPARE_WITH_TIMEOUT(catcher.messages.size(), 1, kHangMs);
         QCOMPARE(catcher.messages[0].text, kClosedPort);
-        QTRY_VERIFY_WITH_TIMEOUT(!w.state.CommReady, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.state.CommReady, kHangMs);
         QCOMPARE(w.frontLamp(), w.imgNotConnected);
-        // Polling goes on, silently.
+        // Polling goes on, silently: ticks keep coming and send nothing.
         const QString requests = w.lblCounter->text();
-        QTest::qWait(400);
+        QSignalSpy ticks(w.Timer2, &QTimer::timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 8, kHangMs);
         QVERIFY(w.Timer2->isActive());
         QCOMPARE(catcher.messages.size(), 1);
         QCOMPARE(w.lblCounter->text(), requests);
@@ -61,7 +64,7 @@ private slots:
         choosePort(w, 0);
         QVERIFY(w.MSComm1->PortOpen());
         QVERIFY(w.state.CommReady);
-        QTRY_COMPARE_WITH_TIMEOUT(rowTexts(w), kSteadyRows, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(rowTexts(w), kSteadyRows, kHangMs);
         w.cmdStopOnce->click();
         QCOMPARE(catcher.messages.size(), 1);
     }
@@ -75,10 +78,12 @@ private slots:
         frmMain w;
         w.txtTimerSet->setText(QStringLiteral("50"));
         w.cmdOneM->click();
+        // Watched for at least 1.5 s, and until blocks of it have been shown.
         int largest = 0;
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < 1500) {
+        while ((t.elapsed() < 1500 || largest == 0 || w.lblErrCounter->text().toInt() <= 1)
+               && t.elapsed() < kHangMs) {
             QTest::qWait(20);
             largest = std::max(largest, int(w.txtState->toPlainText().size()));
             QVERIFY(w.MSComm1->InBufferCount() <= CommControl::kReceiveCap);
@@ -94,7 +99,9 @@ private slots:
         sim->mapPort(1);
         choosePort(w, 0);
         resetRows(w);
-        QTRY_COMPARE_WITH_TIMEOUT(rowTexts(w), kSteadyRows, 3000);
+        // The flood's notifications hold back reads until the requests catch
+        // up, one per tick: how long that takes depends on the machine.
+        QTRY_COMPARE_WITH_TIMEOUT(rowTexts(w), kSteadyRows, kHangMs);
         w.cmdStopOnce->click();
         QVERIFY(catcher.messages.isEmpty());
     }
@@ -107,7 +114,7 @@ private slots:
         frmMain w;
         w.comDoOnce->click();
         // The window displays what comes; it does not judge the checksum.
-        QTRY_COMPARE_WITH_TIMEOUT(rowTexts(w), kSteadyRows, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(rowTexts(w), kSteadyRows, kHangMs);
         QCOMPARE(w.txtState->toPlainText().size(), 31 * 3);
         QCOMPARE(w.frontLamp(), w.imgConnected);
     }
@@ -123,7 +130,7 @@ private slots:
         QCOMPARE(line.readBytes(8), hexBytes("01030000000D840F"));
         const QByteArray stray = hexBytes("0703040001000200000000000000000000000000000000000000000000000000");
         QVERIFY(line.write(stray.left(31)));
-        QTRY_COMPARE_WITH_TIMEOUT(w.lblErrCounter->text(), QStringLiteral("2"), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.lblErrCounter->text(), QStringLiteral("2"), kHangMs);
         QVERIFY(w.txtState->toPlainText().startsWith(QStringLiteral(" 07 03 04 00 01")));
         QCOMPARE(w.txtValue[0]->text(), QStringLiteral("0.01"));
         QCOMPARE(w.txtValue[2]->text(), QStringLiteral("0")); // rows the stray block does not reach stay
@@ -132,7 +139,7 @@ private slots:
         QCOMPARE(line.readBytes(8), hexBytes("01030000000D840F"));
         QVERIFY(line.write(hexBytes("01031A" "09E617700000" "0BB807D000640000" "1B58138800C80000" "00012580"
                                     "F3CC")));
-        QTRY_COMPARE_WITH_TIMEOUT(rowTexts(w), kSteadyRows, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(rowTexts(w), kSteadyRows, kHangMs);
     }
 
     void portHeldByAnotherProgram()
@@ -148,7 +155,7 @@ private slots:
         QVERIFY(!w.MSComm1->PortOpen());
         QVERIFY(catcher.messages.isEmpty());
         w.cmdCom->click();
-        QTRY_COMPARE_WITH_TIMEOUT(catcher.messages.size(), 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(catcher.messages.size(), 1, kHangMs);
         QCOMPARE(catcher.messages[0].text, QStringLiteral("串口已打开或被占用！"));
         QCOMPARE(catcher.messages[0].title, QStringLiteral("出错提示"));
         QCOMPARE(w.frontLamp(), w.imgNotConnected);
@@ -168,15 +175,13 @@ private slots:
         frmMain w;
         w.txtTimerSet->setText(QStringLiteral("50"));
         w.cmdOneM->click();
-        QTRY_VERIFY_WITH_TIMEOUT(w.lblErrCounter->text().toInt() >= 2, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(w.lblErrCounter->text().toInt() >= 2, kHangMs);
         w.txtFunID->setText(QStringLiteral("x"));
         w.comDoOnce->click();
-        // A tick refuses again, a while after the box was closed.
-        QTRY_VERIFY_WITH_TIMEOUT(catcher.messages.size() >= 2, 10000);
+        // Ticks after that box meet the same fault, each box once the last has closed.
+        QTRY_VERIFY_WITH_TIMEOUT(catcher.messages.size() >= 3, kHangMs);
         w.cmdStopOnce->click();
-        QTest::qWait(400);
         QCOMPARE(catcher.maxOpenAtOnce, 1);
-        QVERIFY(catcher.messages.size() >= 2);
         for (const auto &m : catcher.messages)
             QCOMPARE(m.text, QStringLiteral("你输入的功能码格式有误!"));
     }

@@ -3,6 +3,7 @@
 #include "serial/comm_control.h"
 #include "support/message_catcher.h"
 #include "support/sim_process.h"
+#include "support/waits.h"
 #include "support/window_helpers.h"
 #include "ui/frm_main.h"
 
@@ -26,7 +27,7 @@ private slots:
         QVERIFY(w.MSComm1->PortOpen());
         w.comDoOnce->click();
         QCOMPARE(w.txtCommand->toPlainText(), QStringLiteral("01 03 00 00 00 0D 84 0F "));
-        QTRY_COMPARE_WITH_TIMEOUT(rowTexts(w), kSteadyRows, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(rowTexts(w), kSteadyRows, kHangMs);
         QCOMPARE(w.lblErrCounter->text(), QStringLiteral("2"));
         QCOMPARE(w.lblCounter->text(), QStringLiteral("2"));
         QCOMPARE(w.frontLamp(), w.imgConnected);
@@ -49,7 +50,7 @@ private slots:
         sim.mapPort(1);
         frmMain w;
         w.comDoOnce->click();
-        QTRY_COMPARE_WITH_TIMEOUT(rowTexts(w), kSteadyRows, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(rowTexts(w), kSteadyRows, kHangMs);
         QTest::qWait(150);
         QCOMPARE(w.lblErrCounter->text(), QStringLiteral("2"));
     }
@@ -63,10 +64,11 @@ private slots:
         frmMain w;
         w.txtTimerSet->setText(QStringLiteral("50"));
         w.cmdOneM->click();
-        QTRY_VERIFY_WITH_TIMEOUT(w.lblErrCounter->text().toInt() >= 6, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(w.lblErrCounter->text().toInt() >= 6, kHangMs);
         w.cmdStopOnce->click();
-        QTest::qWait(200);
+        // The reply to the last request may still be on its way.
         const int requests = w.lblCounter->text().toInt();
+        QTRY_VERIFY_WITH_TIMEOUT(w.lblErrCounter->text().toInt() >= requests, kHangMs);
         const int replies = w.lblErrCounter->text().toInt();
         // Every request answered, within the one in flight when it stopped.
         QVERIFY2(replies == requests || replies == requests + 1,
@@ -100,12 +102,12 @@ private slots:
         w.txtValue[index + 3]->setText(value);
         w.cmdSet[index]->click();
         // The echo is answered from station 1 into both address boxes.
-        QTRY_COMPARE_WITH_TIMEOUT(w.lblErrCounter->text(), QStringLiteral("2"), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.lblErrCounter->text(), QStringLiteral("2"), kHangMs);
         QCOMPARE(w.txtState->toPlainText().left(12), QStringLiteral(" 01 06 0A ") + QStringLiteral("%1").arg(index + 3, 2, 16, QLatin1Char('0')).toUpper());
         QCOMPARE(w.txtSetID[0]->text(), QStringLiteral("1"));
         w.txtValue[index + 3]->setText(QStringLiteral("?"));
         w.comDoOnce->click();
-        QTRY_COMPARE_WITH_TIMEOUT(w.txtValue[index + 3]->text(), shown, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.txtValue[index + 3]->text(), shown, kHangMs);
         QCOMPARE(w.lblErrCounter->text(), QStringLiteral("3"));
         QVERIFY(catcher.messages.isEmpty());
     }
@@ -120,12 +122,12 @@ private slots:
         w.txtSetID[1]->setText(QStringLiteral("5"));
         w.cmdChangeID->click();
         QCOMPARE(w.txtCommand->toPlainText(), QStringLiteral("01 06 0B 00 00 05 4B ED "));
-        QTRY_COMPARE_WITH_TIMEOUT(w.txtSetID[0]->text(), QStringLiteral("5"), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.txtSetID[0]->text(), QStringLiteral("5"), kHangMs);
         QCOMPARE(w.txtStationID->text(), QStringLiteral("5"));
 
         w.comDoOnce->click();
         QCOMPARE(w.txtCommand->toPlainText().left(6), QStringLiteral("05 03 "));
-        QTRY_COMPARE_WITH_TIMEOUT(rowTexts(w), kSteadyRows, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(rowTexts(w), kSteadyRows, kHangMs);
         QVERIFY(w.txtState->toPlainText().startsWith(QStringLiteral(" 05 03 1A")));
 
         // The old address gets no answer any more.
@@ -139,7 +141,7 @@ private slots:
         // The address read finds it wherever it is.
         w.txtSetID[0]->setText(QStringLiteral("1"));
         w.cmdReadAdd->click();
-        QTRY_COMPARE_WITH_TIMEOUT(w.txtSetID[0]->text(), QStringLiteral("5"), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.txtSetID[0]->text(), QStringLiteral("5"), kHangMs);
         QCOMPARE(w.txtStationID->text(), QStringLiteral("5"));
         QVERIFY(catcher.messages.isEmpty());
     }
@@ -151,7 +153,7 @@ private slots:
         sim.mapPort(1);
         frmMain w;
         w.cmdReadAdd->click();
-        QTRY_COMPARE_WITH_TIMEOUT(w.txtSetID[0]->text(), QStringLiteral("7"), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.txtSetID[0]->text(), QStringLiteral("7"), kHangMs);
         QCOMPARE(w.txtStationID->text(), QStringLiteral("7"));
         QVERIFY(w.txtState->toPlainText().startsWith(QStringLiteral(" 07 03 02 00 07")));
     }

@@ -1,6 +1,7 @@
 // The serial control against a pseudo-terminal: the control opens the slave
 // through ZPV4120_COM<n>, the test plays the controller's end on the master.
 #include "serial/comm_control.h"
+#include "support/waits.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -11,13 +12,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr int kWaitMs = 3000; // upper bound of every wait for something that must happen
+constexpr int kWaitMs = kHangMs; // upper bound of every wait for something that must happen
 constexpr int kQuietMs = 200; // how long "nothing happens" is watched for
 
 // One pty pair bound to port number `port` for the life of the object.
@@ -65,6 +67,13 @@ public:
     {
         const termios t = line();
         return ::cfgetospeed(&t);
+    }
+    // Bytes sent that the control has not read yet (the slave's input queue
+    // is the same for every fd of it).
+    int unread() const
+    {
+        int n = 0;
+        return ::ioctl(m_slave, FIONREAD, &n) == 0 ? n : -1;
     }
 
     // The controller's end goes away: the device vanishes under the control.
@@ -457,7 +466,8 @@ void TestCommControl::bytesPassUnchanged()
     const QByteArray all = allByteValues();
 
     QVERIFY(c.Output(all));
-    QCOMPARE(pty.receive(all.size() + 1, kQuietMs * 3), all);
+    QCOMPARE(pty.receive(all.size(), kWaitMs), all);
+    QCOMPARE(pty.receive(1, kQuietMs), QByteArray()); // nothing added on the way
 
     QVERIFY(pty.send(all));
     QTRY_COMPARE_WITH_TIMEOUT(c.InBufferCount(), int(all.size()), kWaitMs);
@@ -628,7 +638,10 @@ void TestCommControl::floodIsCappedAndReportedOncePerOverflow()
         log.codes.clear();
         QVERIFY(pty.send(flood));
         QTRY_COMPARE_WITH_TIMEOUT(c.InBufferCount(), cap, kWaitMs);
-        QTest::qWait(kQuietMs); // let the rest of the flood arrive and be dropped
+        // The rest of the flood arrives and is dropped; none of it may be
+        // left for after the drain below.
+        QTest::qWait(kQuietMs);
+        QTRY_COMPARE_WITH_TIMEOUT(pty.unread(), 0, kWaitMs);
         QVERIFY(c.InBufferCount() <= cap);
         QCOMPARE(log.codes, QList<int>{CommControl::EvRxOver});
         // What was kept is the oldest, in order; the excess is what was dropped.
@@ -661,7 +674,9 @@ void TestCommControl::fullBufferRaisesNoFurtherReceive()
     for (int burst = 0; burst < 3; ++burst) {
         QVERIFY(pty.send(pattern(100)));
         QTest::qWait(kQuietMs);
+        QTRY_COMPARE_WITH_TIMEOUT(pty.unread(), 0, kWaitMs); // read, and dropped
     }
+    QTest::qWait(kQuietMs);
     QCOMPARE(log.codes, QList<int>{CommControl::EvRxOver});
     QCOMPARE(c.Input(), fill);
 }

@@ -2,6 +2,7 @@
 // as the tool drives it. Expected bytes are written out in full (their CRCs
 // were worked out apart from our codec); frames built here use the codec.
 #include "codec/crc16.h"
+#include "support/waits.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -21,7 +22,7 @@ namespace {
 const QByteArray kRead13 = QByteArray::fromHex("01 03 00 00 00 0D 84 0F");
 const QByteArray kDefaults13 = QByteArray::fromHex(
     "01 03 1A 09 E6 17 70 00 00 0B B8 07 D0 00 64 00 00 1B 58 13 88 00 C8 00 00 00 01 25 80 27 9A");
-constexpr int kReplyWaitMs = 3000;
+constexpr int kReplyWaitMs = kHangMs;
 constexpr int kSilenceWaitMs = 300;
 
 QString hex(const QByteArray &b)
@@ -121,13 +122,13 @@ public:
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         m_process.setReadChannel(QProcess::StandardOutput);
         m_process.start(QStringLiteral(ZPV_SIM_PATH), args);
-        if (!m_process.waitForStarted(5000)) {
+        if (!m_process.waitForStarted(kHangMs)) {
             error = "the simulator did not start";
             return false;
         }
         QElapsedTimer clock;
         clock.start();
-        while (!m_process.canReadLine() && clock.elapsed() < 5000)
+        while (!m_process.canReadLine() && clock.elapsed() < kHangMs)
             m_process.waitForReadyRead(100);
         if (!m_process.canReadLine()) {
             error = "no path on the first line; stderr: " + m_process.readAllStandardError();
@@ -478,8 +479,24 @@ void TestSimProtocol::silenceEndsPartialFrame()
     Sim sim;
     QVERIFY2(sim.start(), sim.error.constData());
     // Written in two goes without a pause, a request is still one request...
-    QVERIFY(sim.send(kRead13.left(4)));
-    QCOMPARE(hex(sim.exchange(kRead13.mid(4), 31)), hex(kDefaults13));
+    // A busy machine may pause between the two writes for longer than the
+    // simulator's shortest silence; a try like that proves nothing either
+    // way, so it is made again.
+    constexpr qint64 kShortestSilenceNs = 10'000'000;
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        QElapsedTimer pair;
+        pair.start();
+        QVERIFY(sim.send(kRead13.left(4)));
+        QVERIFY(sim.send(kRead13.mid(4)));
+        if (pair.nsecsElapsed() < kShortestSilenceNs) {
+            QCOMPARE(hex(sim.receive(31)), hex(kDefaults13));
+            break;
+        }
+        sim.silence(); // answered or not, the line goes quiet before the next try
+        QVERIFY2(clock.elapsed() < kReplyWaitMs, "never wrote the two pieces without a pause");
+    }
     // ...but after a silence its start is dropped, so the tail alone is noise.
     QVERIFY(sim.send(kRead13.left(6)));
     QCOMPARE(hex(sim.silence()), QString());
@@ -514,17 +531,19 @@ void TestSimProtocol::deviceArgument()
 
     QProcess process;
     process.start(QStringLiteral(ZPV_SIM_PATH), {"--steady", device});
-    QVERIFY(process.waitForStarted(5000));
-    // It prints nothing for a device: ask until it answers, a bounded number of times.
+    QVERIFY(process.waitForStarted(kHangMs));
+    // It prints nothing for a device: ask until it answers, within a bounded time.
     QByteArray reply;
-    for (int attempt = 0; attempt < 10 && reply.size() < 31; ++attempt) {
+    QElapsedTimer clock;
+    clock.start();
+    while (reply.size() < 31 && clock.elapsed() < kHangMs) {
         QCOMPARE(::write(master, kRead13.constData(), size_t(kRead13.size())), ssize_t(kRead13.size()));
         reply += receiveFrom(master, 31 - int(reply.size()), 500);
     }
     QCOMPARE(hex(reply), hex(kDefaults13));
     QVERIFY(process.readAllStandardOutput().isEmpty());
     process.terminate();
-    QVERIFY(process.waitForFinished(5000));
+    QVERIFY(process.waitForFinished(kHangMs));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
     ::close(master);
@@ -583,7 +602,7 @@ void TestSimProtocol::delayHoldsTheReply()
     QVERIFY(sim.send(kRead13));
     // Only the early side is checked: a busy machine may answer late, never early.
     QCOMPARE(hex(sim.receive(31, 300)), QString());
-    QCOMPARE(hex(sim.receive(31, 5000)), hex(kDefaults13));
+    QCOMPARE(hex(sim.receive(31, kReplyWaitMs)), hex(kDefaults13));
 }
 
 void TestSimProtocol::paceFollowsBaudChange()
@@ -627,7 +646,7 @@ void TestSimProtocol::stopSignal()
     QThread::msleep(200);
     QVERIFY(sim.running());
     QCOMPARE(::kill(pid_t(sim.pid()), signal), 0);
-    QVERIFY(sim.finished(5000));
+    QVERIFY(sim.finished(kHangMs));
     QCOMPARE(sim.process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(sim.process().exitCode(), 0);
 }
@@ -638,7 +657,7 @@ void TestSimProtocol::peerCloseEndsRun()
     QVERIFY2(sim.start(), sim.error.constData());
     QCOMPARE(hex(sim.exchange(kRead13, 31)), hex(kDefaults13));
     sim.closeSlave();
-    QVERIFY2(sim.finished(5000), "still running 5 s after the other end closed");
+    QVERIFY2(sim.finished(kHangMs), "still running long after the other end closed");
     QCOMPARE(sim.process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(sim.process().exitCode(), 0);
 }
@@ -758,19 +777,19 @@ void TestSimProtocol::options()
     QFETCH(int, exitCode);
     QProcess process;
     process.start(QStringLiteral(ZPV_SIM_PATH), args);
-    QVERIFY(process.waitForStarted(5000));
+    QVERIFY(process.waitForStarted(kHangMs));
     if (exitCode == -1) {
         QElapsedTimer clock;
         clock.start();
-        while (!process.canReadLine() && clock.elapsed() < 5000)
+        while (!process.canReadLine() && clock.elapsed() < kHangMs)
             process.waitForReadyRead(100);
         QVERIFY2(process.readLine().startsWith("/dev/"), process.readAllStandardError().constData());
         process.terminate();
-        QVERIFY(process.waitForFinished(5000));
+        QVERIFY(process.waitForFinished(kHangMs));
         QCOMPARE(process.exitCode(), 0);
         return;
     }
-    QVERIFY(process.waitForFinished(5000));
+    QVERIFY(process.waitForFinished(kHangMs));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), exitCode);
     if (exitCode == 0)

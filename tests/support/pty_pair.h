@@ -6,6 +6,8 @@
 #include <QString>
 #include <QTest>
 
+#include "support/waits.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -71,7 +73,7 @@ public:
     }
 
     // Waits until `n` bytes have arrived or `ms` pass.
-    QByteArray readBytes(int n, int ms = 2000) const
+    QByteArray readBytes(int n, int ms = kHangMs) const
     {
         QByteArray out;
         QElapsedTimer t;

@@ -1,10 +1,13 @@
 #pragma once
 // The simulated controller as a child process: started with options, its
 // pseudo-terminal mapped to a port of the window, stopped with the fixture.
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTest>
+
+#include "support/waits.h"
 
 class SimProcess {
 public:
@@ -14,9 +17,11 @@ public:
         m_proc.setArguments(args);
         m_proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_proc.start();
-        if (!m_proc.waitForStarted(5000))
+        if (!m_proc.waitForStarted(kHangMs))
             return;
-        for (int i = 0; i < 100 && !m_proc.canReadLine(); ++i)
+        QElapsedTimer clock;
+        clock.start();
+        while (!m_proc.canReadLine() && clock.elapsed() < kHangMs)
             m_proc.waitForReadyRead(50);
         m_path = QString::fromLocal8Bit(m_proc.readLine()).trimmed();
     }

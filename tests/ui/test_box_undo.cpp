@@ -1,6 +1,7 @@
 // The single-line boxes' undo: ordinary typing can be undone as ever, while
 // large pastes do not pile up history for as long as the window lives.
 #include "ui/frm_main.h"
+#include "support/waits.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -61,7 +62,7 @@ private slots:
             edit->selectAll();
             QTest::keySequence(edit, QKeySequence::Paste);
             QCOMPARE(edit->text().size(), 32767); // the box keeps its cap
-            QTRY_VERIFY_WITH_TIMEOUT(!edit->isUndoAvailable(), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(!edit->isUndoAvailable(), kHangMs);
         }
         QCOMPARE(edit->cursorPosition(), 32767);
         // Typing afterwards has its undo again.

@@ -1,6 +1,7 @@
 // The port and baud boxes: only a choice of a list entry runs a handler;
 // typing into the box's text and leaving it, however it is left, runs none.
 #include "serial/comm_control.h"
+#include "support/waits.h"
 #include "support/message_catcher.h"
 #include "support/pty_pair.h"
 #include "ui/frm_main.h"
@@ -76,7 +77,7 @@ private slots:
         showActive(w);
         QComboBox *c = comboOf(w, combo);
         c->setFocus();
-        QTRY_VERIFY_WITH_TIMEOUT(c->lineEdit()->hasFocus(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(c->lineEdit()->hasFocus(), kHangMs);
         c->lineEdit()->selectAll();
         const bool enter = typed.endsWith(QLatin1Char('\r'));
         QTest::keyClicks(c->lineEdit(), enter ? typed.chopped(1) : typed);
@@ -91,7 +92,7 @@ private slots:
             QTest::mouseClick(w.txtStationID, Qt::LeftButton);
         else
             w.txtFunID->setFocus(Qt::OtherFocusReason);
-        QTRY_VERIFY_WITH_TIMEOUT(!c->lineEdit()->hasFocus(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!c->lineEdit()->hasFocus(), kHangMs);
         QCoreApplication::processEvents();
 
         verifyStillCom1At9600(w);
@@ -105,7 +106,7 @@ private slots:
         frmMain w;
         showActive(w);
         w.Combo1->setFocus();
-        QTRY_VERIFY_WITH_TIMEOUT(w.Combo1->lineEdit()->hasFocus(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(w.Combo1->lineEdit()->hasFocus(), kHangMs);
         QTest::keyClick(w.Combo1->lineEdit(), Qt::Key_Down);
         QCOMPARE(w.state.CommNum, 2);
         QVERIFY(w.MSComm1->PortOpen());

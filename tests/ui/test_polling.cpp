@@ -3,6 +3,7 @@
 #include "serial/comm_control.h"
 #include "support/message_catcher.h"
 #include "support/pty_pair.h"
+#include "support/waits.h"
 #include "ui/frm_main.h"
 
 #include <QComboBox>
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
 
@@ -134,21 +136,25 @@ private slots:
         QElapsedTimer t;
         t.start();
         QByteArray pending;
-        while (answered < 4 && t.elapsed() < 3000) {
+        qsizetype seen = 0;
+        while (answered < 4 && t.elapsed() < kHangMs) {
             pending += com1->readFor(10);
             while (pending.size() >= 8) {
                 pending.remove(0, 8);
+                seen += 8;
                 QVERIFY(com1->write(hexBytes("01031A" "09E61770000107D007D00064000007D007D000C8000000012580")
                                     + hexBytes("0000")));
                 ++answered;
             }
         }
         QCOMPARE(answered, 4);
-        QTRY_COMPARE_WITH_TIMEOUT(w.txtValue[12]->text(), QStringLiteral("9600"), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.txtValue[12]->text(), QStringLiteral("9600"), kHangMs);
         w.cmdStopOnce->click();
         QVERIFY(!w.Timer2->isActive());
-        com1->readFor(100);
-        QVERIFY(com1->readFor(150).isEmpty()); // stopped: nothing more goes out
+        // Stopped: every request counted so far reaches the line, then nothing more.
+        const qsizetype outstanding = (w.lblCounter->text().toInt() - 1) * 8 - seen - pending.size();
+        QCOMPARE(com1->readBytes(int(outstanding)).size(), outstanding);
+        QVERIFY(com1->readFor(150).isEmpty());
         const QString command = w.txtCommand->toPlainText();
         QVERIFY(!command.isEmpty());
         QCOMPARE(w.txtValue[0]->text(), QStringLiteral("25.34")); // stop clears nothing
@@ -165,20 +171,22 @@ private slots:
         w.txtTimerSet->setText(QStringLiteral("50"));
         w.cmdOneM->click();
         w.Command1->click();
-        QTRY_COMPARE_WITH_TIMEOUT(catcher.messages.size(), 1, 2000);
-        QTRY_VERIFY_WITH_TIMEOUT(!w.state.CommReady, 2000);
-        QTest::qWait(300); // ticks go on, silently
+        QTRY_COMPARE_WITH_TIMEOUT(catcher.messages.size(), 1, kHangMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.state.CommReady, kHangMs);
+        QSignalSpy ticks(w.Timer2, &QTimer::timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 6, kHangMs); // ticks go on, silently
         QCOMPARE(catcher.messages.size(), 1);
         QVERIFY(w.Timer2->isActive());
         // The open button does not make the ticks send again...
         w.cmdCom->click();
-        QTest::qWait(200);
+        ticks.clear();
+        QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 4, kHangMs);
         QVERIFY(com1->drain().isEmpty());
         // ...a choice in the port list does.
         w.Combo1->setCurrentIndex(1);
         emit w.Combo1->activated(1);
         QVERIFY(w.state.CommReady);
-        QCOMPARE(com2.readBytes(8, 2000), hexBytes("01030000000D840F"));
+        QCOMPARE(com2.readBytes(8), hexBytes("01030000000D840F"));
         w.cmdStopOnce->click();
         QCOMPARE(catcher.messages.size(), 1);
     }
@@ -194,7 +202,7 @@ private slots:
         w.txtTimerSet->setText(QStringLiteral("50"));
         w.cmdOneM->click();
         QVERIFY(w.state.CommReady);
-        QCOMPARE(com1->readBytes(8, 2000), hexBytes("01030000000D840F"));
+        QCOMPARE(com1->readBytes(8), hexBytes("01030000000D840F"));
         w.cmdStopOnce->click();
     }
 
@@ -205,18 +213,16 @@ private slots:
         frmMain w;
         w.txtTimerSet->setText(QStringLiteral("50"));
         w.cmdOneM->click();
-        QTest::qWait(120); // polling runs quietly
+        QSignalSpy ticks(w.Timer2, &QTimer::timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 2, kHangMs); // polling runs quietly
         // A malformed box, then a click on "单次": its box is open while ticks
         // keep coming, and every one of those ticks would fail the same way.
         w.txtStationID->setText(QStringLiteral("abc"));
         w.comDoOnce->click();
-        // A tick refuses again, a while after the box was closed.
-        QTRY_VERIFY_WITH_TIMEOUT(catcher.messages.size() >= 2, 10000);
-        w.cmdStopOnce->click();
-        QTest::qWait(500);
-        QCOMPARE(catcher.maxOpenAtOnce, 1);
         // After the box closes the ticks behave as before: another message.
-        QVERIFY(catcher.messages.size() >= 2);
+        QTRY_VERIFY_WITH_TIMEOUT(catcher.messages.size() >= 2, kHangMs);
+        w.cmdStopOnce->click();
+        QCOMPARE(catcher.maxOpenAtOnce, 1);
         for (const auto &m : catcher.messages)
             QCOMPARE(m.text, QStringLiteral("你输入的设备地址格式有误!"));
         QCOMPARE(w.Timer2->interval(), 50);
@@ -229,7 +235,10 @@ private slots:
         w.Command1->click();
         w.txtTimerSet->setText(QStringLiteral("50"));
         w.cmdOneM->click();
-        QTest::qWait(700);
+        QTRY_COMPARE_WITH_TIMEOUT(catcher.messages.size(), 1, kHangMs);
+        // Ticks go on past the closed box.
+        QSignalSpy ticks(w.Timer2, &QTimer::timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 6, kHangMs);
         w.cmdStopOnce->click();
         QCOMPARE(catcher.maxOpenAtOnce, 1);
         QCOMPARE(catcher.messages.size(), 1); // then CommReady is false: silent
@@ -247,7 +256,7 @@ private slots:
             const QByteArray frame = com1->readBytes(8);
             QCOMPARE(frame, hexBytes("01060A0309F6FC04"));
             QVERIFY(com1->write(frame));
-            QTRY_COMPARE_WITH_TIMEOUT(w.lblErrCounter->text(), QString::number(2 + i), 2000);
+            QTRY_COMPARE_WITH_TIMEOUT(w.lblErrCounter->text(), QString::number(2 + i), kHangMs);
         }
         w.comDoOnce->click(); // request count 2, receive count 3: not sent
         QCOMPARE(w.lblCounter->text(), QStringLiteral("2"));
@@ -276,7 +285,7 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(w.lblErrCounter->text(), QStringLiteral("1"));
         QVERIFY(com1->write(hexBytes("01031A" "09E61770000107D007D00064000007D007D000C8000000012580" "0000")));
-        QTRY_COMPARE_WITH_TIMEOUT(w.lblErrCounter->text(), QStringLiteral("2"), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.lblErrCounter->text(), QStringLiteral("2"), kHangMs);
         const QStringList rows = {"7.77", "-23.07", "1025", "7.94", "25.34", "0"};
         for (int k = 0; k < rows.size(); ++k)
             QCOMPARE(w.txtValue[k]->text(), rows[k]);

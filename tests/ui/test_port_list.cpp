@@ -3,6 +3,7 @@
 // drops down, and what the window says when an open fails.
 #include "serial/comm_control.h"
 #include "serial/port_lookup.h"
+#include "support/waits.h"
 #include "support/message_catcher.h"
 #include "support/port_holders.h"
 #include "support/pty_pair.h"
@@ -115,7 +116,7 @@ private slots:
         now = {adapterAt(second, "ttyUSB1", 0x0403, 0x6001, "FT232R USB UART")};
         QCOMPARE(w.Combo1->itemData(1, Qt::ToolTipRole).toString(), QStringLiteral("/dev/ttyS1 — 无此串口"));
         w.Combo1->showPopup();
-        QTRY_VERIFY_WITH_TIMEOUT(w.Combo1->view()->isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(w.Combo1->view()->isVisible(), kHangMs);
         QCOMPARE(w.Combo1->itemData(1, Qt::ToolTipRole).toString(),
                  second.path() + QStringLiteral(" — FT232R USB UART (0403:6001)"));
         QCOMPARE(w.Combo1->itemData(0, Qt::ToolTipRole).toString(), com1Tip);
@@ -133,7 +134,7 @@ private slots:
         // Closed, the chosen entry's own tooltip changes: the typed text stays.
         w.Command1->click();
         w.Combo1->showPopup();
-        QTRY_VERIFY_WITH_TIMEOUT(w.Combo1->view()->isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(w.Combo1->view()->isVisible(), kHangMs);
         QVERIFY2(w.Combo1->itemData(0, Qt::ToolTipRole).toString().contains(QStringLiteral("无此串口")),
                  qPrintable(w.Combo1->itemData(0, Qt::ToolTipRole).toString()));
         w.Combo1->hidePopup();
@@ -173,7 +174,7 @@ private slots:
             path = pty.path();
             if (!startHolder(holder, path))
                 QSKIP("flock(1) or sleep(1) is not installed");
-            QTRY_VERIFY_WITH_TIMEOUT(holderReady(holder, path), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(holderReady(holder, path), kHangMs);
         }
         mapPath(1, path);
         QList<PortRecord> none;
@@ -186,7 +187,7 @@ private slots:
         QVERIFY(catcher.messages.isEmpty());
 
         w.cmdCom->click();
-        QTRY_COMPARE_WITH_TIMEOUT(catcher.messages.size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(catcher.messages.size(), 1, kHangMs);
         const CaughtMessage &m = catcher.messages[0];
         QCOMPARE(m.text, QStringLiteral("串口已打开或被占用！"));
         QCOMPARE(m.title, QStringLiteral("出错提示"));

@@ -3,6 +3,7 @@
 #include "serial/comm_control.h"
 #include "support/message_catcher.h"
 #include "support/pty_pair.h"
+#include "support/waits.h"
 #include "support/window_helpers.h"
 #include "ui/frm_main.h"
 
@@ -191,7 +192,7 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(w.lblErrCounter->text(), QStringLiteral("1"));
         QVERIFY(com1->write(framed.mid(10)));
-        QTRY_COMPARE_WITH_TIMEOUT(w.lblErrCounter->text(), QStringLiteral("2"), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.lblErrCounter->text(), QStringLiteral("2"), kHangMs);
         QTest::qWait(50);
         QCOMPARE(w.lblErrCounter->text(), QStringLiteral("2"));
         const QStringList expected = {"25.34", "60.00", "1",     "30.00", "20.00", "1.00", "-1.00",
@@ -213,7 +214,7 @@ private slots:
         w.txtStartID->setText(QStringLiteral("2")); // changed after the request went out
         w.MSComm1->setRThreshold(9);
         QVERIFY(com1->write(hexBytes("0103 04 09E6 1770 164C")));
-        QTRY_COMPARE_WITH_TIMEOUT(w.txtValue[2]->text(), QStringLiteral("2534"), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.txtValue[2]->text(), QStringLiteral("2534"), kHangMs);
         QCOMPARE(w.txtValue[3]->text(), QStringLiteral("60.00"));
         QCOMPARE(w.txtValue[0]->text(), QStringLiteral("0"));
     }
@@ -223,15 +224,15 @@ private slots:
         frmMain w;
         w.state.ReplyKind = 6;
         QVERIFY(com1->write(hexBytes("05")));
-        QTRY_COMPARE_WITH_TIMEOUT(w.txtSetID[0]->text(), QStringLiteral("5"), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.txtSetID[0]->text(), QStringLiteral("5"), kHangMs);
         QCOMPARE(w.txtStationID->text(), QStringLiteral("5"));
         w.state.ReplyKind = 5;
         w.MSComm1->setRThreshold(3);
         QVERIFY(com1->write(hexBytes("010603")));
-        QTRY_COMPARE_WITH_TIMEOUT(w.lblErrCounter->text(), QStringLiteral("3"), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.lblErrCounter->text(), QStringLiteral("3"), kHangMs);
         QCOMPARE(w.txtSetID[0]->text(), QStringLiteral("5")); // three bytes: no byte 3
         QVERIFY(com1->write(hexBytes("01060B07")));
-        QTRY_COMPARE_WITH_TIMEOUT(w.txtSetID[0]->text(), QStringLiteral("7"), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.txtSetID[0]->text(), QStringLiteral("7"), kHangMs);
         QCOMPARE(w.txtStationID->text(), QStringLiteral("7"));
     }
 
@@ -253,8 +254,8 @@ private slots:
         QVERIFY(w.MSComm1->PortOpen());
         w.txtState->setPlainText(QStringLiteral(" 01"));
         com1->closeMaster();
-        QTRY_VERIFY_WITH_TIMEOUT(!w.MSComm1->PortOpen(), 2000);
-        QTRY_COMPARE_WITH_TIMEOUT(w.lblErrCounter->text(), QStringLiteral("2"), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.MSComm1->PortOpen(), kHangMs);
+        QTRY_COMPARE_WITH_TIMEOUT(w.lblErrCounter->text(), QStringLiteral("2"), kHangMs);
         QCOMPARE(w.MSComm1->CommEvent(), int(CommControl::EvDeviceLost));
         QCOMPARE(w.txtState->toPlainText(), QStringLiteral(" 01"));
         MessageCatcher catcher;
@@ -268,7 +269,7 @@ private slots:
         frmMain w;
         w.state.ReplyKind = 1;
         QVERIFY(com1->write(hexBytes("AB")));
-        QTRY_COMPARE_WITH_TIMEOUT(w.txtState->toPlainText(), QStringLiteral(" AB"), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.txtState->toPlainText(), QStringLiteral(" AB"), kHangMs);
         w.Command1->click();
         // The same receive event handled again with nothing waiting.
         w.MSComm1_OnComm();

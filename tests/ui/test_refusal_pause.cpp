@@ -1,6 +1,7 @@
 // A refused entry while polling at a short period: after its box is closed
 // the operator has a second in which no tick refuses again, so that "停止"
 // or a correction can be made; after it the ticks run as before.
+#include "support/waits.h"
 #include "support/message_catcher.h"
 #include "support/pty_pair.h"
 #include "ui/frm_main.h"
@@ -67,7 +68,7 @@ private:
             w.txtStationID->setText(QStringLiteral("abc"));
             w.comDoOnce->click();
         }
-        QTRY_COMPARE_WITH_TIMEOUT(times.hidden.size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(times.hidden.size(), 1, kHangMs);
     }
 
 private slots:
@@ -142,11 +143,11 @@ private slots:
         w.show();
         pollIntoFirstRefusal(w, times, byClick);
         const QString requests = w.lblCounter->text();
-        QTRY_COMPARE_WITH_TIMEOUT(times.shown.size(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(times.shown.size(), 2, kHangMs);
         QVERIFY2(times.shown[1] - times.hidden[0] >= kPauseMs,
                  qPrintable(QStringLiteral("refused again %1 ms after the box closed")
                                 .arg(times.shown[1] - times.hidden[0])));
-        QTRY_COMPARE_WITH_TIMEOUT(times.hidden.size(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(times.hidden.size(), 2, kHangMs);
         w.cmdStopOnce->click();
         QCOMPARE(catcher.texts(), (QStringList{kBadStation, kBadStation}));
         QCOMPARE(w.lblCounter->text(), requests); // a refusal counts no request

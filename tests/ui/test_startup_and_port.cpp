@@ -3,6 +3,7 @@
 #include "serial/comm_control.h"
 #include "support/message_catcher.h"
 #include "support/pty_pair.h"
+#include "support/waits.h"
 #include "ui/frm_main.h"
 
 #include <QAbstractItemView>
@@ -175,7 +176,7 @@ private slots:
         MessageCatcher catcher;
         frmMain w; // COM1 missing
         w.cmdCom->click();
-        QTRY_COMPARE_WITH_TIMEOUT(catcher.messages.size(), 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(catcher.messages.size(), 1, kHangMs);
         QCOMPARE(catcher.messages[0].text, QStringLiteral("串口已打开或被占用！"));
         QCOMPARE(catcher.messages[0].title, QStringLiteral("出错提示"));
         QCOMPARE(catcher.messages[0].icon, QMessageBox::Warning);
@@ -196,7 +197,7 @@ private slots:
         QVERIFY(!w.MSComm1->PortOpen());
         QVERIFY(catcher.messages.isEmpty()); // the start-up's open fails silently
         w.cmdCom->click();
-        QTRY_COMPARE_WITH_TIMEOUT(catcher.messages.size(), 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(catcher.messages.size(), 1, kHangMs);
         QCOMPARE(catcher.messages[0].text, QStringLiteral("串口已打开或被占用！"));
         QCOMPARE(w.frontLamp(), w.imgNotConnected);
     }
@@ -328,10 +329,10 @@ private slots:
         w.Combo1->setFocus();
         w.Combo1->showPopup();
         QAbstractItemView *view = w.Combo1->view();
-        QTRY_VERIFY_WITH_TIMEOUT(view->isVisible(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(view->isVisible(), kHangMs);
         view->setCurrentIndex(view->model()->index(2, 0));
         QTest::keyClick(view, Qt::Key_Return);
-        QTRY_COMPARE_WITH_TIMEOUT(w.state.CommNum, 3, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.state.CommNum, 3, kHangMs);
         QVERIFY(w.MSComm1->PortOpen());
         QCOMPARE(w.Combo1->currentText(), QStringLiteral("COM3"));
     }

@@ -3,6 +3,7 @@
 // shown whole in their boxes and lists. Run once as is and once at 150 %.
 #include "ui/app_setup.h"
 #include "ui/frm_main.h"
+#include "support/waits.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -178,7 +179,7 @@ private slots:
         // The list: every entry within the visible part of the view, unelided.
         box->showPopup();
         QAbstractItemView *view = box->view();
-        QTRY_VERIFY_WITH_TIMEOUT(view->isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(view->isVisible(), kHangMs);
         for (int i = 0; i < box->count(); ++i) {
             const QModelIndex index = view->model()->index(i, 0);
             const QRect item = view->visualRect(index);

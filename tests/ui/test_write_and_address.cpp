@@ -3,6 +3,7 @@
 #include "serial/comm_control.h"
 #include "support/message_catcher.h"
 #include "support/pty_pair.h"
+#include "support/waits.h"
 #include "support/window_helpers.h"
 #include "ui/frm_main.h"
 
@@ -140,7 +141,7 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(w.lblErrCounter->text(), QStringLiteral("1")); // below the threshold of 6
         QVERIFY(com1->write(hexBytes("09F6FC04")));
-        QTRY_COMPARE_WITH_TIMEOUT(w.lblErrCounter->text(), QStringLiteral("2"), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.lblErrCounter->text(), QStringLiteral("2"), kHangMs);
         QCOMPARE(w.txtSetID[0]->text(), QStringLiteral("1"));
         QCOMPARE(w.txtStationID->text(), QStringLiteral("1"));
         QCOMPARE(w.txtState->toPlainText(), QStringLiteral(" 01 06 0A 03 09 F6 FC 04"));
@@ -232,7 +233,7 @@ private slots:
         QCOMPARE(w.frontLamp(), w.imgConnected);
         // A controller answering from station 7.
         QVERIFY(com1->write(hexBytes("0703020007") + hexBytes("0000")));
-        QTRY_COMPARE_WITH_TIMEOUT(w.txtSetID[0]->text(), QStringLiteral("7"), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.txtSetID[0]->text(), QStringLiteral("7"), kHangMs);
         QCOMPARE(w.txtStationID->text(), QStringLiteral("7"));
         QVERIFY(catcher.messages.isEmpty());
     }
