@@ -1,0 +1,259 @@
+// CSV files as a spreadsheet reads them: each file the records write is read
+// back from disk with an RFC 4180 parser written here, not with our writer.
+#include "records/csv_writer.h"
+
+#include "wire_bytes.h"
+
+#include <QtTest>
+
+#include <fstream>
+#include <sstream>
+
+using namespace zpv::rec;
+using zpvtest::bytesFromHex;
+using zpvtest::qs;
+
+namespace {
+
+using Table = std::vector<std::vector<std::string>>;
+
+// RFC 4180: fields split by commas, records by CRLF; a quoted field may hold
+// commas, CRLF and doubled quotes. Returns false on a malformed document.
+bool parseCsv(const std::string &doc, Table *out)
+{
+    Table rows;
+    std::vector<std::string> row;
+    std::string field;
+    std::size_t i = 0;
+    bool fieldStarted = false;
+    while (i < doc.size()) {
+        const char c = doc[i];
+        if (!fieldStarted && c == '"') {
+            ++i;
+            for (;;) {
+                if (i >= doc.size())
+                    return false; // an open quote at the end
+                if (doc[i] == '"') {
+                    if (i + 1 < doc.size() && doc[i + 1] == '"') {
+                        field += '"';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                field += doc[i++];
+            }
+            fieldStarted = true;
+            if (i < doc.size() && doc[i] != ',' && doc[i] != '\r')
+                return false; // text after a closing quote
+            continue;
+        }
+        if (c == ',') {
+            row.push_back(field);
+            field.clear();
+            fieldStarted = false;
+            ++i;
+        } else if (c == '\r') {
+            if (i + 1 >= doc.size() || doc[i + 1] != '\n')
+                return false; // a bare CR
+            row.push_back(field);
+            rows.push_back(row);
+            row.clear();
+            field.clear();
+            fieldStarted = false;
+            i += 2;
+        } else if (c == '\n' || c == '"') {
+            return false; // a bare LF, or a quote inside an unquoted field
+        } else {
+            field += c;
+            fieldStarted = true;
+            ++i;
+        }
+    }
+    if (fieldStarted || !row.empty())
+        return false; // the last record must end with CRLF
+    *out = rows;
+    return true;
+}
+
+std::string readFile(const QString &path)
+{
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The file's records after its byte order mark; fails the test without one.
+Table readCsvFile(const QString &path)
+{
+    const std::string doc = readFile(path);
+    Table t;
+    if (doc.compare(0, 3, "\xEF\xBB\xBF") != 0) {
+        qWarning("no UTF-8 byte order mark");
+        return t;
+    }
+    if (!parseCsv(doc.substr(3), &t))
+        qWarning("not RFC 4180");
+    return t;
+}
+
+std::array<std::string, 13> rowTexts(const std::string &first)
+{
+    std::array<std::string, 13> t{first, "60.00", "1", "30.00", "20.00", "0.50", "0.00",
+                                  "80.00", "40.00", "1.00", "0.00", "1", "9600"};
+    return t;
+}
+
+const QRegularExpression kIso(QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d$)"));
+
+} // namespace
+
+class TestCsvFiles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readingsDocument()
+    {
+        ReadingsRecord record;
+        const TimeUs t0 = 1'798'714'164'123'000;
+        // Texts as typed into a box that no reply reached: they travel as they are.
+        const std::string odd[] = {"25.34", "1,5", "say \"hi\"", "two\r\nlines", "温度"};
+        for (int i = 0; i < 5; ++i)
+            record.add(t0 + i * 50'000, rowTexts(odd[i]));
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("readings.csv"));
+        std::string error;
+        QVERIFY(writeWholeFile(path.toStdString(), readingsCsvDocument(record.rows()), &error));
+
+        const Table t = readCsvFile(path);
+        QCOMPARE(t.size(), std::size_t(6));
+        const std::vector<std::string> header{"时间 (ISO 8601)", "温度值 (℃)", "湿度值 (%RH)", "继电状态",
+                                              "温度上限 (℃)", "温度下限 (℃)", "温度回差 (℃)", "温度校正 (℃)",
+                                              "湿度上限 (%RH)", "湿度下限 (%RH)", "湿度回差 (%RH)",
+                                              "湿度校正 (%RH)", "控制模式", "波特率 (bit/s)"};
+        QCOMPARE(t[0], header);
+        for (int i = 0; i < 5; ++i) {
+            const auto &r = t[std::size_t(i + 1)];
+            QCOMPARE(r.size(), std::size_t(14));
+            QVERIFY2(kIso.match(qs(r[0])).hasMatch(), r[0].c_str());
+            const QDateTime when = QDateTime::fromString(qs(r[0]), Qt::ISODateWithMs);
+            QCOMPARE(when.toMSecsSinceEpoch(), (t0 + i * 50'000) / 1000);
+            QCOMPARE(r[1], odd[i]);
+            QCOMPARE(r[13], std::string("9600"));
+        }
+    }
+
+    // Held rows that did not change share their texts; the cap drops the oldest.
+    void recordKeepsRowsAsShown()
+    {
+        ReadingsRecord record(3);
+        record.add(1, rowTexts("25.34"));
+        record.add(2, rowTexts("25.34"));
+        record.add(3, rowTexts("25.35"));
+        record.add(4, rowTexts("25.35"));
+        QCOMPARE(record.size(), std::size_t(3));
+        QCOMPARE(record.dropped(), std::uint64_t(1));
+        QCOMPARE(record.at(0).time, TimeUs(2));
+        QCOMPARE(std::string(record.at(0).texts->text(0)), std::string("25.34"));
+        QCOMPARE(std::string(record.at(2).texts->text(0)), std::string("25.35"));
+        QCOMPARE(record.at(1).texts.get(), record.at(2).texts.get());
+        QVERIFY(record.at(0).texts.get() != record.at(1).texts.get());
+        for (int k = 1; k < 13; ++k)
+            QCOMPARE(std::string(record.at(1).texts->text(k)), rowTexts("")[std::size_t(k)]);
+    }
+
+    void trafficDocument()
+    {
+        TrafficLog log;
+        const auto req = bytesFromHex(QStringLiteral("01 03 00 00 00 02 C4 0B"));
+        const auto bad = bytesFromHex(QStringLiteral("01 03 04 09 E6 17 70 16 4D"));
+        log.addSent(1'798'714'164'000'000, req.data(), req.size());
+        log.addReceived(1'798'714'164'045'000, bad.data(), bad.size());
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("log.csv"));
+        QVERIFY(writeWholeFile(path.toStdString(), trafficCsvDocument(log.rows()), nullptr));
+        const Table t = readCsvFile(path);
+        QCOMPARE(t.size(), std::size_t(3));
+        QCOMPARE(t[0], (std::vector<std::string>{"时间 (ISO 8601)", "方向", "数据 (十六进制)", "说明", "故障"}));
+        QCOMPARE(t[1][1], std::string("发送"));
+        QCOMPARE(t[1][2], std::string("01 03 00 00 00 02 C4 0B"));
+        QCOMPARE(t[1][4], std::string("否"));
+        QCOMPARE(t[2][1], std::string("接收"));
+        QCOMPARE(t[2][3], std::string("站号 1 · 03 读寄存器 · 2 个寄存器 · CRC 错误 · 应答 45.0 ms"));
+        QCOMPARE(t[2][4], std::string("是"));
+
+        const std::string text = trafficTextDocument(log.rows());
+        QCOMPARE(std::count(text.begin(), text.end(), '\n'), 2L);
+        QVERIFY(text.find("\t接收\t01 03 04 09 E6 17 70 16 4D\t站号 1") != std::string::npos);
+    }
+
+    // Every row is on disk once append returns, while the file is still open.
+    void streamFlushesEachRow()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("stream.csv"));
+        CsvStream stream;
+        QVERIFY(stream.open(path.toStdString(), readingsCsvHeader()));
+        QCOMPARE(readCsvFile(path).size(), std::size_t(1));
+        ReadingsRecord record;
+        for (int i = 1; i <= 3; ++i) {
+            const ReadingsRow &row = record.add(TimeUs(i) * 1'000'000, rowTexts(std::to_string(i)));
+            QVERIFY(stream.append(readingsCsvLine(row, 0)));
+            const Table t = readCsvFile(path);
+            QCOMPARE(t.size(), std::size_t(i + 1));
+            QCOMPARE(t.back()[1], std::to_string(i));
+        }
+        QCOMPARE(stream.rowsWritten(), std::uint64_t(3));
+    }
+
+    void streamErrors_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<int>("error");
+        QTest::newRow("disk full") << QStringLiteral("full") << int(FileError::Write);
+        QTest::newRow("no such folder") << QStringLiteral("folder") << int(FileError::Open);
+        QTest::newRow("a folder, not a file") << QStringLiteral("dir") << int(FileError::Open);
+        QTest::newRow("file removed") << QStringLiteral("removed") << int(FileError::Removed);
+    }
+
+    void streamErrors()
+    {
+        QFETCH(QString, what);
+        QFETCH(int, error);
+        QTemporaryDir dir;
+        QString path = dir.filePath(QStringLiteral("r.csv"));
+        if (what == QLatin1String("full")) {
+            if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+                QSKIP("no /dev/full here");
+            path = QStringLiteral("/dev/full");
+        } else if (what == QLatin1String("folder")) {
+            path = dir.filePath(QStringLiteral("missing/r.csv"));
+        } else if (what == QLatin1String("dir")) {
+            path = dir.path();
+        }
+        CsvStream stream;
+        bool ok = stream.open(path.toStdString(), readingsCsvHeader());
+        ReadingsRecord record;
+        const std::string line = readingsCsvLine(record.add(1, rowTexts("25.34")), 0);
+        if (ok && what == QLatin1String("removed")) {
+            QVERIFY(stream.append(line));
+            QVERIFY(QFile::remove(path));
+        }
+        if (ok)
+            ok = stream.append(line);
+        QVERIFY(!ok);
+        QCOMPARE(int(stream.error()), error);
+        QVERIFY(!stream.isOpen());
+        if (error != int(FileError::Removed))
+            QVERIFY(!stream.errorText().empty());
+        QVERIFY(!stream.append(line)); // stays stopped
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCsvFiles)
+#include "test_csv_files.moc"
