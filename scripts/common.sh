@@ -1,7 +1,7 @@
 # Shared by ./run and ./test: install what is missing, then build.
 
 # Debian packages the tool needs to build and show its texts.
-BUILD_PACKAGES=(g++ make cmake qt6-base-dev qt6-serialport-dev libgl-dev fonts-wqy-microhei fonts-dejavu-core)
+BUILD_PACKAGES=(g++ make cmake qt6-base-dev qt6-serialport-dev libqcustomplot-dev libgl-dev fonts-wqy-microhei fonts-dejavu-core)
 # What fuzz/run adds: clang with its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 

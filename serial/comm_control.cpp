@@ -241,7 +241,9 @@ bool CommControl::setSThreshold(int n)
 QByteArray CommControl::Input()
 {
     const std::string out = m_received.take(std::size_t(m_inputLen));
-    return QByteArray(out.data(), qsizetype(out.size()));
+    QByteArray block(out.data(), qsizetype(out.size()));
+    emit blockTaken(block);
+    return block;
 }
 
 bool CommControl::Output(const QByteArray &bytes)
@@ -259,6 +261,7 @@ bool CommControl::Output(const QByteArray &bytes)
     // loop; hand them to the driver now, without blocking, so a request
     // leaves when it is sent. What the driver cannot take still goes later.
     m_port.flush();
+    emit bytesSent(bytes);
     return true;
 }
 

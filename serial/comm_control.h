@@ -80,6 +80,10 @@ signals:
     // One line event; read CommEvent for its code. Never raised from inside a
     // property set or Output: always from the event loop, one at a time.
     void OnComm();
+    // For observers such as the traffic log: the bytes of each successful
+    // Output, and each block Input takes out of the buffer.
+    void bytesSent(const QByteArray &bytes);
+    void blockTaken(const QByteArray &block);
 
 private:
     struct LineSettings {

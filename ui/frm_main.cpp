@@ -3,7 +3,9 @@
 #include "codec/crc16.h"
 #include "codec/hex_text.h"
 #include "serial/comm_control.h"
+#include "ui/frm_records.h"
 #include "ui/messages.h"
+#include "ui/records_recorder.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -35,6 +37,8 @@ frmMain::frmMain(QWidget *parent) : QWidget(parent)
         connect(cmdSet[i], &QPushButton::clicked, this, [this, i] { cmdSet_Click(i); });
     connect(cmdChangeID, &QPushButton::clicked, this, &frmMain::cmdChangeID_Click);
     connect(cmdReadAdd, &QPushButton::clicked, this, &frmMain::cmdReadAdd_Click);
+    connect(cmdRecords, &QPushButton::clicked, this, &frmMain::cmdRecords_Click);
+    recorder = new RecordsRecorder(*this, this);
 
     Form_Load();
 }
@@ -43,6 +47,15 @@ frmMain::~frmMain()
 {
     Timer2->stop();
     delete m_port;
+}
+
+void frmMain::cmdRecords_Click()
+{
+    if (!records)
+        records = new frmRecords(*recorder, this);
+    records->showNormal();
+    records->raise();
+    records->activateWindow();
 }
 
 QLabel *frmMain::frontLamp() const

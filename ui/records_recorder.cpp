@@ -1,0 +1,114 @@
+#include "ui/records_recorder.h"
+
+#include "serial/comm_control.h"
+#include "ui/frm_main.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <filesystem>
+
+using namespace zpv::rec;
+
+namespace {
+
+const std::uint8_t *bytesOf(const QByteArray &b) { return reinterpret_cast<const std::uint8_t *>(b.constData()); }
+
+std::filesystem::path fsPath(const QString &path)
+{
+#ifdef _WIN32
+    return std::filesystem::path(QDir::toNativeSeparators(path).toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
+}
+
+} // namespace
+
+RecordsRecorder::RecordsRecorder(frmMain &window, QObject *parent) : QObject(parent), m_window(window)
+{
+    connect(window.MSComm1, &CommControl::bytesSent, this, &RecordsRecorder::onSent);
+    connect(window.MSComm1, &CommControl::blockTaken, this, &RecordsRecorder::onBlock);
+    connect(&window, &frmMain::registerReadShown, this, &RecordsRecorder::onRows);
+    // Connected after the window's own handler, so the timer is already running.
+    connect(window.cmdOneM, &QPushButton::clicked, this, &RecordsRecorder::onPollingStarted);
+}
+
+void RecordsRecorder::onSent(const QByteArray &bytes)
+{
+    const TimeUs t = nowUs();
+    m_log.addSent(t, bytesOf(bytes), std::size_t(bytes.size()));
+    m_stats.onRequest(t, bytesOf(bytes), std::size_t(bytes.size()));
+    ++m_generation;
+}
+
+void RecordsRecorder::onBlock(const QByteArray &block)
+{
+    const TimeUs t = nowUs();
+    m_log.addReceived(t, bytesOf(block), std::size_t(block.size()));
+    m_stats.onBlock(t, bytesOf(block), std::size_t(block.size()));
+    ++m_generation;
+}
+
+void RecordsRecorder::onRows(unsigned rowMask)
+{
+    const TimeUs t = nowUs();
+    std::array<std::string, kRowCount> texts;
+    for (int k = 0; k < kRowCount; ++k)
+        texts[std::size_t(k)] = m_window.txtValue[std::size_t(k)]->text().toStdString();
+    const ReadingsRow &row = m_readings.add(t, texts);
+    m_trend.add(t, rowMask, texts);
+    ++m_generation;
+    if (m_stream.isOpen() && !m_stream.append(readingsCsvLine(row, m_offsets.at(t)))) {
+        const QString reason = fileErrorReason(m_stream.error(), m_stream.errorText());
+        // Told from the event loop: this runs inside the reply handling.
+        QTimer::singleShot(0, this, [this, reason] { emit recordingFailed(reason); });
+    }
+}
+
+void RecordsRecorder::onPollingStarted()
+{
+    if (m_window.Timer2->isActive()) {
+        m_stats.reset();
+        ++m_generation;
+    }
+}
+
+bool RecordsRecorder::startRecording(const QString &path, QString *reason)
+{
+    m_recordingPath = path;
+    if (m_stream.open(fsPath(path), readingsCsvHeader()))
+        return true;
+    if (reason)
+        *reason = fileErrorReason(m_stream.error(), m_stream.errorText());
+    return false;
+}
+
+void RecordsRecorder::stopRecording() { m_stream.close(); }
+
+int RecordsRecorder::pollingPeriodMs() const { return m_window.Timer2->isActive() ? m_window.Timer2->interval() : 0; }
+
+QString RecordsRecorder::lineSettings() const { return m_window.MSComm1->Settings(); }
+
+QString RecordsRecorder::fileErrorReason(FileError error, const std::string &systemText)
+{
+    QString reason;
+    switch (error) {
+    case FileError::Open:
+        reason = QStringLiteral("无法创建文件");
+        break;
+    case FileError::Write:
+        reason = QStringLiteral("无法写入文件（磁盘已满或设备已移除）");
+        break;
+    case FileError::Removed:
+        reason = QStringLiteral("文件已被删除");
+        break;
+    case FileError::None:
+        break;
+    }
+    if (!systemText.empty())
+        reason += QStringLiteral("：") + QString::fromLocal8Bit(systemText.c_str());
+    return reason;
+}
