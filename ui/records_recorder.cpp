@@ -29,16 +29,28 @@ std::filesystem::path fsPath(const QString &path)
 
 RecordsRecorder::RecordsRecorder(frmMain &window, QObject *parent) : QObject(parent), m_window(window)
 {
-    connect(window.MSComm1, &CommControl::bytesSent, this, &RecordsRecorder::onSent);
-    connect(window.MSComm1, &CommControl::blockTaken, this, &RecordsRecorder::onBlock);
-    connect(&window, &frmMain::registerReadShown, this, &RecordsRecorder::onRows);
-    // Connected after the window's own handler, so the timer is already running.
-    connect(window.cmdOneM, &QPushButton::clicked, this, &RecordsRecorder::onPollingStarted);
+    setAttached(true);
+}
+
+void RecordsRecorder::setAttached(bool on)
+{
+    for (const auto &c : m_connections)
+        disconnect(c);
+    m_connections.clear();
+    if (!on)
+        return;
+    m_connections = {
+        connect(m_window.MSComm1, &CommControl::bytesSent, this, &RecordsRecorder::onSent),
+        connect(m_window.MSComm1, &CommControl::blockTaken, this, &RecordsRecorder::onBlock),
+        connect(&m_window, &frmMain::registerReadShown, this, &RecordsRecorder::onRows),
+        // Connected after the window's own handler, so the timer is already running.
+        connect(m_window.cmdOneM, &QPushButton::clicked, this, &RecordsRecorder::onPollingStarted),
+    };
 }
 
 void RecordsRecorder::onSent(const QByteArray &bytes)
 {
-    const TimeUs t = nowUs();
+    const TimeUs t = m_clock();
     m_log.addSent(t, bytesOf(bytes), std::size_t(bytes.size()));
     m_stats.onRequest(t, bytesOf(bytes), std::size_t(bytes.size()));
     ++m_generation;
@@ -46,7 +58,7 @@ void RecordsRecorder::onSent(const QByteArray &bytes)
 
 void RecordsRecorder::onBlock(const QByteArray &block)
 {
-    const TimeUs t = nowUs();
+    const TimeUs t = m_clock();
     m_log.addReceived(t, bytesOf(block), std::size_t(block.size()));
     m_stats.onBlock(t, bytesOf(block), std::size_t(block.size()));
     ++m_generation;
@@ -54,7 +66,7 @@ void RecordsRecorder::onBlock(const QByteArray &block)
 
 void RecordsRecorder::onRows(unsigned rowMask)
 {
-    const TimeUs t = nowUs();
+    const TimeUs t = m_clock();
     std::array<std::string, kRowCount> texts;
     for (int k = 0; k < kRowCount; ++k)
         texts[std::size_t(k)] = m_window.txtValue[std::size_t(k)]->text().toStdString();

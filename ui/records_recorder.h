@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QString>
 
+#include <vector>
+
 class frmMain;
 
 // Watches the window's line and its decoded rows and keeps them in bounded
@@ -18,6 +20,10 @@ class RecordsRecorder : public QObject {
     Q_OBJECT
 public:
     explicit RecordsRecorder(frmMain &window, QObject *parent = nullptr);
+
+    // Attached (from the start) it records; detached the window runs as if
+    // it were not there, which the benches compare against.
+    void setAttached(bool on);
 
     const zpv::rec::TrafficLog &log() const { return m_log; }
     const zpv::rec::ReadingsRecord &readings() const { return m_readings; }
@@ -39,6 +45,11 @@ public:
     int lastReadCount() const { return m_stats.lastReadCount(); }
     QString lineSettings() const;
 
+    // The clock stamping what is recorded (the wall clock unless a bench or a
+    // test sets another, to lay down hours of history at once).
+    using Clock = zpv::rec::TimeUs (*)();
+    void setClock(Clock clock) { m_clock = clock ? clock : &zpv::rec::nowUs; }
+
     // A Chinese reason for a file error.
     static QString fileErrorReason(zpv::rec::FileError error, const std::string &systemText);
 
@@ -53,6 +64,7 @@ private:
     void onPollingStarted();
 
     frmMain &m_window;
+    std::vector<QMetaObject::Connection> m_connections;
     zpv::rec::TrafficLog m_log;
     zpv::rec::ReadingsRecord m_readings;
     zpv::rec::TrendSeries m_trend;
@@ -60,5 +72,6 @@ private:
     zpv::rec::CsvStream m_stream;
     zpv::rec::OffsetCache m_offsets;
     QString m_recordingPath;
+    Clock m_clock = &zpv::rec::nowUs;
     std::uint64_t m_generation = 0;
 };

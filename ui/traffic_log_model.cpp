@@ -75,6 +75,8 @@ QVariant TrafficLogModel::data(const QModelIndex &index, int role) const
         default: return {};
         }
     }
+    if (role == Qt::ToolTipRole)
+        return QString::fromStdString(e.hexText() + "\n" + e.note());
     // Faults stand out in the list, whatever the filter.
     if (role == Qt::BackgroundRole && e.fault)
         return QBrush(QColor(0xFF, 0xD6, 0xD6));

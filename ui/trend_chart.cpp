@@ -19,9 +19,19 @@ QPen limitPen(const QColor &c, Qt::PenStyle style)
     return p;
 }
 
-// The min and max of the visible values, with room around them.
+// DejaVu before the CJK font: WenQuanYi draws "℃" blank.
+QFont chartFont(QFont f)
+{
+    f.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Microsoft YaHei"), QStringLiteral("SimSun"),
+                   QStringLiteral("WenQuanYi Micro Hei")});
+    return f;
+}
+
+// The min and max of the visible values and limits. The room below and above
+// differs per axis (below, above: fractions of the range), so the two series'
+// limit lines do not fall on top of each other.
 void fitValues(QCPAxis *axis, const TrendSeries::Series &s, double x0, double x1, double fallbackLo, double fallbackHi,
-               const std::optional<double> &limitA, const std::optional<double> &limitB)
+               const std::optional<double> &limitA, const std::optional<double> &limitB, double below, double above)
 {
     double lo = INFINITY, hi = -INFINITY;
     auto first = std::lower_bound(s.t.begin(), s.t.end(), x0);
@@ -39,8 +49,8 @@ void fitValues(QCPAxis *axis, const TrendSeries::Series &s, double x0, double x1
         lo = fallbackLo;
         hi = fallbackHi;
     }
-    const double pad = std::max(0.5, (hi - lo) * 0.08);
-    axis->setRange(lo - pad, hi + pad);
+    const double range = std::max(1.0, hi - lo);
+    axis->setRange(lo - range * below, hi + range * above);
 }
 
 } // namespace
@@ -75,22 +85,39 @@ TrendChart::TrendChart(QWidget *parent) : QCustomPlot(parent)
     m_humidity->setName(QStringLiteral("湿度值"));
     m_humidity->setPen(QPen(kHumidity, 1.5));
 
-    const auto limit = [this](QCPAxis *axis, const QColor &c, Qt::PenStyle style) {
+    const auto limit = [this](QCPAxis *axis, const QColor &c, Qt::PenStyle style, const QString &name, bool left) {
         auto *line = new QCPItemStraightLine(this);
         line->point1->setAxes(xAxis, axis);
         line->point2->setAxes(xAxis, axis);
         line->setPen(limitPen(c, style));
         line->setVisible(false);
+        // Named at the end of its own axis, just above the line.
+        auto *text = new QCPItemText(this);
+        text->position->setTypeX(QCPItemPosition::ptAxisRectRatio);
+        text->position->setTypeY(QCPItemPosition::ptPlotCoords);
+        text->position->setAxes(xAxis, axis);
+        text->setPositionAlignment((left ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignBottom);
+        text->setColor(c);
+        text->setFont(chartFont(font()));
+        text->setClipToAxisRect(true);
+        text->setVisible(false);
+        text->setObjectName(name);
+        m_limitTexts.insert(line, text);
         return line;
     };
-    m_tHigh = limit(yAxis, kTemperature, Qt::DashLine);
-    m_tLow = limit(yAxis, kTemperature, Qt::DotLine);
-    m_hHigh = limit(yAxis2, kHumidity, Qt::DashLine);
-    m_hLow = limit(yAxis2, kHumidity, Qt::DotLine);
+    m_tHigh = limit(yAxis, kTemperature, Qt::DashLine, QStringLiteral("温度上限"), true);
+    m_tLow = limit(yAxis, kTemperature, Qt::DotLine, QStringLiteral("温度下限"), true);
+    m_hHigh = limit(yAxis2, kHumidity, Qt::DashLine, QStringLiteral("湿度上限"), false);
+    m_hLow = limit(yAxis2, kHumidity, Qt::DotLine, QStringLiteral("湿度下限"), false);
 
+    const QFont f = chartFont(font());
+    for (QCPAxis *axis : {xAxis, yAxis, yAxis2}) {
+        axis->setLabelFont(f);
+        axis->setTickLabelFont(f);
+    }
     legend->setVisible(true);
-    legend->setFont(font());
-    axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
+    legend->setFont(f);
+    axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignHCenter);
 
     // Mouse zoom and pan on the time axis only; the value axes follow the data.
     setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
@@ -130,9 +157,14 @@ void TrendChart::setGraph(QCPGraph *g, const TrendSeries::Series &s, double x0, 
 void TrendChart::placeLimit(QCPItemStraightLine *line, const std::optional<double> &value)
 {
     line->setVisible(bool(value));
+    QCPItemText *text = m_limitTexts.value(line);
+    text->setVisible(bool(value));
     if (value) {
         line->point1->setCoords(0, *value);
         line->point2->setCoords(1, *value);
+        const bool left = text->positionAlignment() & Qt::AlignLeft;
+        text->position->setCoords(left ? 0.01 : 0.99, *value);
+        text->setText(QStringLiteral("%1 %2").arg(text->objectName()).arg(*value, 0, 'f', 2));
     }
 }
 
@@ -159,12 +191,20 @@ void TrendChart::refresh(const TrendSeries &trend)
     placeLimit(m_tLow, trend.temperatureLow);
     placeLimit(m_hHigh, trend.humidityHigh);
     placeLimit(m_hLow, trend.humidityLow);
-    fitValues(yAxis, trend.temperature(), x0, x1, 0, 50, trend.temperatureHigh, trend.temperatureLow);
-    fitValues(yAxis2, trend.humidity(), x0, x1, 0, 100, trend.humidityHigh, trend.humidityLow);
+    fitValues(yAxis, trend.temperature(), x0, x1, 0, 50, trend.temperatureHigh, trend.temperatureLow, 0.45, 0.08);
+    fitValues(yAxis2, trend.humidity(), x0, x1, 0, 100, trend.humidityHigh, trend.humidityLow, 0.08, 0.45);
     replot(QCustomPlot::rpQueuedReplot);
 }
 
 int TrendChart::pointsShown() const
 {
     return m_temperature->dataCount() + m_humidity->dataCount() + m_relay->dataCount();
+}
+
+std::optional<double> TrendChart::limitShown(int which) const
+{
+    const QCPItemStraightLine *lines[] = {m_tHigh, m_tLow, m_hHigh, m_hLow};
+    if (which < 0 || which > 3 || !lines[which]->visible())
+        return std::nullopt;
+    return lines[which]->point1->coords().y();
 }

@@ -25,6 +25,10 @@ public:
 
     // Points now on each graph (after decimation), for tests and benches.
     int pointsShown() const;
+    // The value a limit line stands at (temperature high, low, humidity high,
+    // low: 0..3), or nothing while it is hidden.
+    std::optional<double> limitShown(int which) const;
+    const QCPGraph *temperatureGraph() const { return m_temperature; }
 
 signals:
     // The operator dragged or zoomed: the view no longer follows.
@@ -37,6 +41,7 @@ private:
     QCPGraph *m_temperature = nullptr, *m_humidity = nullptr, *m_relay = nullptr;
     QCPAxis *m_relayAxis = nullptr;
     QCPItemStraightLine *m_tHigh = nullptr, *m_tLow = nullptr, *m_hHigh = nullptr, *m_hLow = nullptr;
+    QHash<QCPItemStraightLine *, QCPItemText *> m_limitTexts;
     int m_span = 600;
     bool m_following = true;
     bool m_settingRange = false;
