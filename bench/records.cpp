@@ -46,6 +46,7 @@ zpv::rec::TimeUs fakeClock() { return g_fakeNow; }
 void layDownCycle(frmMain &w, double seconds)
 {
     emit w.MSComm1->bytesSent(kRequest);
+    emit w.MSComm1->bytesArrived(kReply);
     emit w.MSComm1->blockTaken(kReply);
     const double t = 25 + 1.5 * std::sin(seconds / 38.2) + 0.2 * std::sin(seconds / 5.9);
     const double h = 60 + 4 * std::sin(seconds / 66.8 + 1) + 0.3 * std::sin(seconds / 8.4);

@@ -15,11 +15,15 @@ std::string TrafficEntry::hexText() const
     std::string text = requestHexText(data(bytes), bytes.size());
     if (!text.empty())
         text.pop_back();
+    if (length > bytes.size())
+        text += " …";
     return text;
 }
 
 std::string TrafficEntry::note() const
 {
+    if (length > bytes.size())
+        return "共 " + std::to_string(length) + " 字节，只保留前 " + std::to_string(bytes.size()) + " 字节";
     if (direction == Direction::Sent)
         return requestNote(data(bytes), bytes.size());
     std::optional<RequestView> req;
@@ -42,7 +46,8 @@ void TrafficLog::addSent(TimeUs t, const std::uint8_t *bytes, std::size_t len)
     TrafficEntry e;
     e.time = t;
     e.direction = Direction::Sent;
-    e.bytes.assign(reinterpret_cast<const char *>(bytes), len);
+    e.length = len;
+    e.bytes.assign(reinterpret_cast<const char *>(bytes), std::min(len, TrafficLog::kMaxBytesKept));
     e.fault = checkRequest(bytes, len).fault();
     m_haveRequest = true;
     m_requestLen = std::uint8_t(std::min<std::size_t>(len, m_request.size()));
@@ -56,7 +61,8 @@ void TrafficLog::addReceived(TimeUs t, const std::uint8_t *bytes, std::size_t le
     TrafficEntry e;
     e.time = t;
     e.direction = Direction::Received;
-    e.bytes.assign(reinterpret_cast<const char *>(bytes), len);
+    e.length = len;
+    e.bytes.assign(reinterpret_cast<const char *>(bytes), std::min(len, TrafficLog::kMaxBytesKept));
     std::optional<RequestView> req;
     if (m_haveRequest) {
         e.hasRequest = true;

@@ -18,7 +18,8 @@ struct TrafficEntry {
     TimeUs time = 0;
     Direction direction = Direction::Sent;
     bool fault = false;
-    std::string bytes;
+    std::string bytes;        // at most kMaxBytesKept of them
+    std::size_t length = 0;   // as many as came
     // Received blocks: the request sent before it and the time since then.
     bool hasRequest = false;
     std::array<std::uint8_t, 8> request{};
@@ -33,6 +34,8 @@ struct TrafficEntry {
 class TrafficLog {
 public:
     static constexpr std::size_t kDefaultCap = 100000;
+    // A flood of noise keeps its length and its first bytes only.
+    static constexpr std::size_t kMaxBytesKept = 1024;
     explicit TrafficLog(std::size_t cap = kDefaultCap) : m_cap(cap ? cap : 1) {}
 
     void addSent(TimeUs t, const std::uint8_t *bytes, std::size_t len);

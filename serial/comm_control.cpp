@@ -268,6 +268,7 @@ bool CommControl::Output(const QByteArray &bytes)
 void CommControl::onReadyRead()
 {
     const QByteArray chunk = m_port.readAll();
+    emit bytesArrived(chunk);
     m_received.append(chunk.constData(), std::size_t(chunk.size()));
     // Already a turn of the event loop: what this chunk makes due goes out
     // now, not one more turn later; anything already queued keeps its place.

@@ -29,6 +29,9 @@ std::filesystem::path fsPath(const QString &path)
 
 RecordsRecorder::RecordsRecorder(frmMain &window, QObject *parent) : QObject(parent), m_window(window)
 {
+    m_quiet = new QTimer(this);
+    m_quiet->setSingleShot(true);
+    connect(m_quiet, &QTimer::timeout, this, &RecordsRecorder::onQuietCheck);
     setAttached(true);
 }
 
@@ -41,7 +44,8 @@ void RecordsRecorder::setAttached(bool on)
         return;
     m_connections = {
         connect(m_window.MSComm1, &CommControl::bytesSent, this, &RecordsRecorder::onSent),
-        connect(m_window.MSComm1, &CommControl::blockTaken, this, &RecordsRecorder::onBlock),
+        connect(m_window.MSComm1, &CommControl::bytesArrived, this, &RecordsRecorder::onArrived),
+        connect(m_window.MSComm1, &CommControl::blockTaken, this, &RecordsRecorder::flushReceived),
         connect(&m_window, &frmMain::registerReadShown, this, &RecordsRecorder::onRows),
         // Connected after the window's own handler, so the timer is already running.
         connect(m_window.cmdOneM, &QPushButton::clicked, this, &RecordsRecorder::onPollingStarted),
@@ -50,17 +54,42 @@ void RecordsRecorder::setAttached(bool on)
 
 void RecordsRecorder::onSent(const QByteArray &bytes)
 {
+    flushReceived();
     const TimeUs t = m_clock();
     m_log.addSent(t, bytesOf(bytes), std::size_t(bytes.size()));
     m_stats.onRequest(t, bytesOf(bytes), std::size_t(bytes.size()));
     ++m_generation;
 }
 
-void RecordsRecorder::onBlock(const QByteArray &block)
+void RecordsRecorder::onArrived(const QByteArray &chunk)
 {
     const TimeUs t = m_clock();
-    m_log.addReceived(t, bytesOf(block), std::size_t(block.size()));
-    m_stats.onBlock(t, bytesOf(block), std::size_t(block.size()));
+    // The statistics see every chunk: a reply completes with its last byte.
+    m_stats.onBlock(t, bytesOf(chunk), std::size_t(chunk.size()));
+    m_pending += chunk;
+    m_pendingLast = t;
+    if (!m_quiet->isActive())
+        m_quiet->start(kQuietMs);
+    ++m_generation;
+}
+
+void RecordsRecorder::onQuietCheck()
+{
+    if (m_pending.isEmpty())
+        return;
+    const std::int64_t quietUs = m_clock() - m_pendingLast;
+    if (quietUs >= std::int64_t(kQuietMs) * 1000)
+        flushReceived();
+    else
+        m_quiet->start(int(kQuietMs - quietUs / 1000));
+}
+
+void RecordsRecorder::flushReceived()
+{
+    if (m_pending.isEmpty())
+        return;
+    m_log.addReceived(m_pendingLast, bytesOf(m_pending), std::size_t(m_pending.size()));
+    m_pending.clear();
     ++m_generation;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 class frmMain;
+class QTimer;
 
 // Watches the window's line and its decoded rows and keeps them in bounded
 // memory, whether the records window is open or not. Per request and per
@@ -59,7 +60,9 @@ signals:
 
 private:
     void onSent(const QByteArray &bytes);
-    void onBlock(const QByteArray &block);
+    void onArrived(const QByteArray &chunk);
+    void flushReceived();
+    void onQuietCheck();
     void onRows(unsigned rowMask);
     void onPollingStarted();
 
@@ -73,5 +76,12 @@ private:
     zpv::rec::OffsetCache m_offsets;
     QString m_recordingPath;
     Clock m_clock = &zpv::rec::nowUs;
+    // Bytes arrived since the last log row: they become one received row when
+    // the window takes its block, when the next request goes, or once the
+    // line has been quiet for kQuietMs (a reply too short to notify the window).
+    static constexpr int kQuietMs = 100;
+    QByteArray m_pending;
+    zpv::rec::TimeUs m_pendingLast = 0;
+    QTimer *m_quiet = nullptr;
     std::uint64_t m_generation = 0;
 };

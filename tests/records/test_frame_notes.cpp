@@ -109,6 +109,19 @@ private slots:
         QCOMPARE(qs(one.at(0).note()), QStringLiteral("站号 1 · 03 读寄存器 · 2 个寄存器 · CRC 正确 · 应答 45.0 ms"));
     }
 
+    void floodKeepsItsLength()
+    {
+        TrafficLog log;
+        const std::vector<std::uint8_t> flood(5000, 0x55);
+        log.addReceived(0, flood.data(), flood.size());
+        const TrafficEntry &e = log.at(0);
+        QCOMPARE(e.length, std::size_t(5000));
+        QCOMPARE(e.bytes.size(), TrafficLog::kMaxBytesKept);
+        QVERIFY(e.fault);
+        QCOMPARE(qs(e.note()), QStringLiteral("共 5000 字节，只保留前 1024 字节"));
+        QVERIFY(qs(e.hexText()).endsWith(QStringLiteral("55 55 …")));
+    }
+
     void times_data()
     {
         QTest::addColumn<qint64>("us");
