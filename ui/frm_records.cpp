@@ -319,10 +319,11 @@ void frmRecords::hideEvent(QHideEvent *e)
 
 void frmRecords::refresh()
 {
+    // The warning follows the polling timer, which records nothing: look each time.
+    refreshStats();
     if (m_recorder.generation() == m_shownGeneration)
         return;
     m_shownGeneration = m_recorder.generation();
-    refreshStats();
     switch (tabRecords->currentIndex()) {
     case 0:
         plotTrend->refresh(m_recorder.trend());

@@ -2,102 +2,20 @@
 // back from disk with an RFC 4180 parser written here, not with our writer.
 #include "records/csv_writer.h"
 
+#include "support/csv_reader.h"
 #include "wire_bytes.h"
 
 #include <QtTest>
 
-#include <fstream>
-#include <sstream>
 
 using namespace zpv::rec;
 using zpvtest::bytesFromHex;
 using zpvtest::qs;
 
+using zpvtest::readCsvFile;
+using zpvtest::Table;
+
 namespace {
-
-using Table = std::vector<std::vector<std::string>>;
-
-// RFC 4180: fields split by commas, records by CRLF; a quoted field may hold
-// commas, CRLF and doubled quotes. Returns false on a malformed document.
-bool parseCsv(const std::string &doc, Table *out)
-{
-    Table rows;
-    std::vector<std::string> row;
-    std::string field;
-    std::size_t i = 0;
-    bool fieldStarted = false;
-    while (i < doc.size()) {
-        const char c = doc[i];
-        if (!fieldStarted && c == '"') {
-            ++i;
-            for (;;) {
-                if (i >= doc.size())
-                    return false; // an open quote at the end
-                if (doc[i] == '"') {
-                    if (i + 1 < doc.size() && doc[i + 1] == '"') {
-                        field += '"';
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                field += doc[i++];
-            }
-            fieldStarted = true;
-            if (i < doc.size() && doc[i] != ',' && doc[i] != '\r')
-                return false; // text after a closing quote
-            continue;
-        }
-        if (c == ',') {
-            row.push_back(field);
-            field.clear();
-            fieldStarted = false;
-            ++i;
-        } else if (c == '\r') {
-            if (i + 1 >= doc.size() || doc[i + 1] != '\n')
-                return false; // a bare CR
-            row.push_back(field);
-            rows.push_back(row);
-            row.clear();
-            field.clear();
-            fieldStarted = false;
-            i += 2;
-        } else if (c == '\n' || c == '"') {
-            return false; // a bare LF, or a quote inside an unquoted field
-        } else {
-            field += c;
-            fieldStarted = true;
-            ++i;
-        }
-    }
-    if (fieldStarted || !row.empty())
-        return false; // the last record must end with CRLF
-    *out = rows;
-    return true;
-}
-
-std::string readFile(const QString &path)
-{
-    std::ifstream in(path.toStdString(), std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// The file's records after its byte order mark; fails the test without one.
-Table readCsvFile(const QString &path)
-{
-    const std::string doc = readFile(path);
-    Table t;
-    if (doc.compare(0, 3, "\xEF\xBB\xBF") != 0) {
-        qWarning("no UTF-8 byte order mark");
-        return t;
-    }
-    if (!parseCsv(doc.substr(3), &t))
-        qWarning("not RFC 4180");
-    return t;
-}
 
 std::array<std::string, 13> rowTexts(const std::string &first)
 {
