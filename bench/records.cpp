@@ -93,12 +93,33 @@ int closedBench(int seconds)
     frmMain w;
     if (!openOnSim(w))
         return 1;
+    // The recorder's own work per poll, as the signals bring it: request,
+    // reply chunk, block taken, thirteen rows shown; attached minus detached.
+    const auto perPoll = [&](bool attached) {
+        w.recorder->setAttached(attached);
+        const int n = 20000;
+        const std::int64_t c0 = bench::cpuNs();
+        for (int i = 0; i < n; ++i) {
+            emit w.MSComm1->bytesSent(kRequest);
+            emit w.MSComm1->bytesArrived(kReply);
+            emit w.MSComm1->blockTaken(kReply);
+            emit w.registerReadShown(0x1FFF);
+        }
+        return double(bench::cpuNs() - c0) / n / 1000;
+    };
+    perPoll(true); // warm
+    const double usWith = perPoll(true), usBefore = perPoll(false);
+    w.recorder->setAttached(true);
+    const double usRecorder = usWith - usBefore;
+    bench::row(b, "recorder's CPU per poll (20,000 polls)", bench::fmt("%.2f us", usRecorder) +
+               bench::fmt(" = %.4f %% of one core at 50 ms", usRecorder / (kPeriodMs * 1000.0) * 100), "-", "info");
+
     w.txtTimerSet->setText(QString::number(kPeriodMs));
     w.cmdOneM_Click();
     spin(1000);
 
     // Turns of equal length, alternating, so drift in load falls on both.
-    const int turns = 6;
+    const int turns = 10;
     const int turnMs = std::max(2000, seconds * 1000 / turns);
     double cpuWith = 0, cpuBefore = 0, wallWith = 0, wallBefore = 0;
     std::vector<double> with, before;
@@ -128,7 +149,7 @@ int closedBench(int seconds)
     bench::row(b, "difference (spread of the turns)",
                bench::fmt("%+.2f", pctWith - pctBefore) + bench::fmt(" (%.2f) points", noise),
                "within the spread", bench::verdict(pctWith - pctBefore <= noise));
-    bench::row(b, "records held after the run",
+    bench::row(b, "records held after the run (with the polls above)",
                std::to_string(w.recorder->log().size()) + " log rows, " +
                    std::to_string(w.recorder->readings().size()) + " readings",
                "-", "info");
@@ -153,6 +174,17 @@ int openBench(int seconds)
     bench::row(b, "RSS growth for 1 h at 50 ms (72,000 polls)", std::to_string(rss1 - rss0) + " KiB", "bounded",
                "info");
 
+    // The same process polling with the records window still closed.
+    w.txtTimerSet->setText(QString::number(kPeriodMs));
+    w.cmdOneM_Click();
+    spin(1000);
+    const std::int64_t cc0 = bench::cpuNs(), ct0 = bench::nowNs();
+    spin(seconds * 500);
+    const double closedPct = double(bench::cpuNs() - cc0) / double(bench::nowNs() - ct0) * 100;
+    w.cmdStopOnce_Click();
+    bench::row(b, "whole-process CPU, records window closed", bench::fmt("%.2f %% of one core", closedPct), "-",
+               "info");
+
     w.cmdRecords_Click();
     frmRecords *r = w.records;
     r->cboSpan->setCurrentIndex(2); // the last hour
@@ -162,11 +194,11 @@ int openBench(int seconds)
     spin(1000);
     int replots = 0;
     QObject::connect(r->plotTrend, &QCustomPlot::afterReplot, r, [&] { ++replots; });
-    const std::uint64_t gen0 = w.recorder->generation();
+    const long held = long(w.recorder->readings().size());
     const std::int64_t c0 = bench::cpuNs(), t0 = bench::nowNs();
     spin(seconds * 1000);
     const double pct = double(bench::cpuNs() - c0) / double(bench::nowNs() - t0) * 100;
-    const long polls = long(w.recorder->generation() - gen0) / 3;
+    const long polls = long(w.recorder->readings().size()) - held;
     w.cmdStopOnce_Click();
     bench::row(b, "platform", QGuiApplication::platformName().toStdString(), "xcb (Xvfb)",
                bench::verdict(QGuiApplication::platformName() == QLatin1String("xcb")));

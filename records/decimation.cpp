@@ -18,13 +18,23 @@ std::vector<Point> decimateMinMax(const std::deque<double> &t, const std::deque<
         --i; // the point before the span, so the line reaches its left edge
     if (end < t.size())
         ++end;
-    if (end - i <= std::size_t(columns) * 4) {
+    if (end - i <= std::size_t(columns) * 2) {
         out.reserve(end - i);
         for (; i < end; ++i)
             out.push_back({t[i], v[i]});
         return out;
     }
-    out.reserve(std::size_t(columns) * 4 + 2);
+    out.reserve(std::size_t(columns) * 2 + 2);
+    // A run of equal values is one flat segment: its inner points draw nothing.
+    const auto push = [&](std::size_t k) {
+        const Point p{t[k], v[k]};
+        if (!out.empty() && out.back().x == p.x)
+            return;
+        if (out.size() >= 2 && out[out.size() - 1].y == p.y && out[out.size() - 2].y == p.y)
+            out.back() = p;
+        else
+            out.push_back(p);
+    };
     const double width = (x1 - x0) / columns;
     const auto columnOf = [&](double x) {
         if (x < x0)
@@ -39,16 +49,13 @@ std::vector<Point> decimateMinMax(const std::deque<double> &t, const std::deque<
         while (j < end && columnOf(t[j]) == col) {
             if (v[j] < v[lo])
                 lo = j;
-            if (v[j] > v[hi])
+            if (v[j] >= v[hi]) // the last of equal highs: a flat column keeps both its ends
                 hi = j;
             ++j;
         }
-        const std::size_t lastInColumn = j - 1;
-        std::size_t keep[4] = {i, lo, hi, lastInColumn};
-        std::sort(keep, keep + 4);
-        for (int k = 0; k < 4; ++k)
-            if (k == 0 || keep[k] != keep[k - 1])
-                out.push_back({t[keep[k]], v[keep[k]]});
+        // The column's lowest and highest point, in time order.
+        push(std::min(lo, hi));
+        push(std::max(lo, hi));
         i = j;
     }
     return out;

@@ -234,10 +234,13 @@ QGroupBox *frmRecords::buildStats()
     auto *v = new QVBoxLayout(fraStats);
     lblStats = named(new QLabel, "lblStats");
     lblStats->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Opaque, so a changed count repaints the label and not the frame beneath.
+    lblStats->setAutoFillBackground(true);
     v->addWidget(lblStats);
     lblLineWarning = named(new QLabel, "lblLineWarning");
     lblLineWarning->setStyleSheet(QStringLiteral("color: #C00000;"));
     lblLineWarning->setWordWrap(true);
+    lblLineWarning->setAutoFillBackground(true);
     lblLineWarning->hide();
     v->addWidget(lblLineWarning);
     return fraStats;
@@ -306,6 +309,7 @@ void frmRecords::copySelectedRows()
 void frmRecords::showEvent(QShowEvent *e)
 {
     QWidget::showEvent(e);
+    m_sinceStats.invalidate();
     m_shownGeneration = ~std::uint64_t(0);
     refresh();
     tmrRefresh->start();
@@ -319,14 +323,24 @@ void frmRecords::hideEvent(QHideEvent *e)
 
 void frmRecords::refresh()
 {
-    // The warning follows the polling timer, which records nothing: look each time.
-    refreshStats();
+    // The warning follows the polling timer, which records nothing: look each
+    // time, but retell the counts twice a second at most.
+    if (!m_sinceStats.isValid() || m_sinceStats.elapsed() >= kStatsMs) {
+        m_sinceStats.start();
+        refreshStats();
+    }
     if (m_recorder.generation() == m_shownGeneration)
         return;
+    if (tabRecords->currentIndex() == 0) {
+        // Readings that come between two redraws wait for the next one.
+        if (m_shownGeneration == ~std::uint64_t(0))
+            plotTrend->refresh(m_recorder.trend());
+        else if (!plotTrend->refreshIfDue(m_recorder.trend()))
+            return;
+    }
     m_shownGeneration = m_recorder.generation();
     switch (tabRecords->currentIndex()) {
     case 0:
-        plotTrend->refresh(m_recorder.trend());
         break;
     case 1: {
         QScrollBar *bar = tblLog->verticalScrollBar();

@@ -1,4 +1,5 @@
 #pragma once
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include <cstdint>
@@ -78,4 +79,6 @@ private:
     TrafficLogModel *m_logModel = nullptr;
     BackgroundSave *m_saver = nullptr;
     std::uint64_t m_shownGeneration = ~std::uint64_t(0);
+    QElapsedTimer m_sinceStats;
+    static constexpr int kStatsMs = 500;
 };

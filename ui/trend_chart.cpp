@@ -168,8 +168,28 @@ void TrendChart::placeLimit(QCPItemStraightLine *line, const std::optional<doubl
     }
 }
 
+int TrendChart::redrawIntervalMs(const TrendSeries &trend) const
+{
+    double span = m_span;
+    if (span <= 0 || !m_following)
+        span = xAxis->range().size();
+    if (m_span <= 0 && m_following && !trend.temperature().t.empty())
+        span = trend.temperature().t.back() - trend.temperature().t.front();
+    const double perColumnMs = span * 1000.0 / std::max(1, axisRect()->width());
+    return int(std::clamp(perColumnMs, 100.0, 1000.0));
+}
+
+bool TrendChart::refreshIfDue(const TrendSeries &trend)
+{
+    if (m_sinceRefresh.isValid() && m_sinceRefresh.elapsed() < redrawIntervalMs(trend))
+        return false;
+    refresh(trend);
+    return true;
+}
+
 void TrendChart::refresh(const TrendSeries &trend)
 {
+    m_sinceRefresh.start();
     double first = INFINITY, last = -INFINITY;
     for (const auto *s : {&trend.temperature(), &trend.humidity(), &trend.relay()})
         if (!s->t.empty()) {

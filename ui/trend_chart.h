@@ -1,6 +1,8 @@
 #pragma once
 #include "records/trend_series.h"
 
+#include <QElapsedTimer>
+
 #include <qcustomplot.h>
 
 // Temperature on the left axis, humidity on the right, the relay state as a
@@ -22,6 +24,11 @@ public:
 
     // Puts the series' visible span on the graphs and replots.
     void refresh(const zpv::rec::TrendSeries &trend);
+    // The same, once the time one pixel column stands for has passed since
+    // the last redraw (at least 100 ms, at most 1 s): a long span gains
+    // nothing visible from redrawing for every reading. True when it drew.
+    bool refreshIfDue(const zpv::rec::TrendSeries &trend);
+    int redrawIntervalMs(const zpv::rec::TrendSeries &trend) const;
 
     // Points now on each graph (after decimation), for tests and benches.
     int pointsShown() const;
@@ -45,4 +52,5 @@ private:
     int m_span = 600;
     bool m_following = true;
     bool m_settingRange = false;
+    QElapsedTimer m_sinceRefresh;
 };

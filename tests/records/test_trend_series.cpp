@@ -90,7 +90,7 @@ private slots:
         const int columns = 800;
         const double x0 = 100, x1 = 3500;
         const std::vector<Point> out = decimateMinMax(t, v, x0, x1, columns);
-        QVERIFY(out.size() <= std::size_t(columns) * 4 + 2);
+        QVERIFY(out.size() <= std::size_t(columns) * 2 + 4);
         QVERIFY(out.size() > std::size_t(columns));
         for (std::size_t i = 1; i < out.size(); ++i)
             QVERIFY(out[i - 1].x < out[i].x);
@@ -113,6 +113,24 @@ private slots:
         QCOMPARE(dlo, lo);
         QCOMPARE(dhi, hi);
         QVERIFY(std::any_of(out.begin(), out.end(), [](const Point &p) { return p.y == 99; }));
+    }
+
+    // A flat stretch (the relay's state) is drawn by its two ends.
+    void decimationFoldsFlatRuns()
+    {
+        std::deque<double> t, v;
+        for (int i = 0; i < 72000; ++i) {
+            t.push_back(i * 0.05);
+            v.push_back(i < 30000 ? 0 : (i < 30010 ? 3 : 1));
+        }
+        const auto out = decimateMinMax(t, v, 0, 3600, 900);
+        std::vector<double> ys;
+        for (const Point &p : out)
+            ys.push_back(p.y);
+        QCOMPARE(ys, std::vector<double>({0, 0, 3, 1, 1}));
+        QCOMPARE(out.front().x, 0.0);
+        QCOMPARE(out.back().x, 71999 * 0.05);
+        QCOMPARE(out[1].x, 29999 * 0.05); // the step up stays where it was
     }
 
     void decimationPassesFewPoints()
