@@ -56,9 +56,10 @@ void layDownCycle(frmMain &w, double seconds)
     emit w.registerReadShown(0x1FFF);
 }
 
-void layDownHistory(frmMain &w, double hours, int periodMs)
+// `hours` of polls at periodMs ending `endsAgoHours` before now.
+void layDownHistory(frmMain &w, double hours, int periodMs, double endsAgoHours = 0)
 {
-    const zpv::rec::TimeUs end = zpv::rec::nowUs();
+    const zpv::rec::TimeUs end = zpv::rec::nowUs() - zpv::rec::TimeUs(endsAgoHours * 3600e6);
     const long cycles = long(hours * 3600 * 1000 / periodMs);
     w.recorder->setClock(&fakeClock);
     for (long i = 0; i < cycles; ++i) {
@@ -168,11 +169,17 @@ int openBench(int seconds)
     frmMain w;
     if (!openOnSim(w))
         return 1;
+    // Two hours, one at a time: the log reaches its cap of 100,000 rows in
+    // the first, so the second shows what every later hour adds.
     const long rss0 = bench::vmRssKb();
+    layDownHistory(w, 1.0, kPeriodMs, 1.0);
+    const long rssHour = bench::vmRssKb();
     layDownHistory(w, 1.0, kPeriodMs);
     const long rss1 = bench::vmRssKb();
-    bench::row(b, "RSS growth for 1 h at 50 ms (72,000 polls)", std::to_string(rss1 - rss0) + " KiB", "bounded",
-               "info");
+    bench::row(b, "RSS growth at 50 ms: first hour / second hour",
+               std::to_string(rssHour - rss0) + " / " + std::to_string(rss1 - rssHour) + " KiB", "bounded", "info");
+    bench::row(b, "RSS the records reach at their caps (24 h at 50 ms), estimated",
+               bench::fmt("%.0f MB", double(rssHour - rss0 + 23 * (rss1 - rssHour)) * 1024 / 1e6), "-", "info");
 
     // The same process polling with the records window still closed.
     w.txtTimerSet->setText(QString::number(kPeriodMs));
@@ -209,7 +216,7 @@ int openBench(int seconds)
     bench::row(b, "whole-process CPU, following the last hour", bench::fmt("%.2f %% of one core", pct), "<= 10 %",
                bench::verdict(pct <= 10));
     const long rss2 = bench::vmRssKb();
-    bench::row(b, "RSS: before history / with 1 h / after the open run",
+    bench::row(b, "RSS: before history / with 2 h / after the open run",
                std::to_string(rss0) + " / " + std::to_string(rss1) + " / " + std::to_string(rss2) + " KiB", "-",
                "info");
     return 0;
