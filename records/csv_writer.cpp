@@ -77,12 +77,12 @@ std::string readingsCsvHeader()
     return csvLine(fields);
 }
 
-std::string readingsCsvLine(const ReadingsRow &row, int offsetMinutes)
+std::string readingsCsvLine(const ReadingsTable &table, std::size_t row, int offsetMinutes)
 {
-    std::string out = isoTime(row.time, offsetMinutes);
+    std::string out = isoTime(table.time(row), offsetMinutes);
     for (int k = 0; k < kRowCount; ++k) {
         out += ',';
-        out += csvField(row.texts->text(k));
+        out += csvField(table.text(row, k));
     }
     out += "\r\n";
     return out;
@@ -96,14 +96,14 @@ std::string trafficCsvLine(const TrafficEntry &e, int offsetMinutes)
                     e.fault ? "是" : "否"});
 }
 
-std::string readingsCsvDocument(const std::deque<ReadingsRow> &rows)
+std::string readingsCsvDocument(const ReadingsTable &table)
 {
     std::string out(kUtf8Bom);
     out += readingsCsvHeader();
-    out.reserve(out.size() + rows.size() * 100);
+    out.reserve(out.size() + table.size() * 100);
     OffsetCache offsets;
-    for (const ReadingsRow &r : rows)
-        out += readingsCsvLine(r, offsets.at(r.time));
+    for (std::size_t i = 0; i < table.size(); ++i)
+        out += readingsCsvLine(table, i, offsets.at(table.time(i)));
     return out;
 }
 

@@ -31,12 +31,13 @@ private:
 };
 
 std::string readingsCsvHeader();
-std::string readingsCsvLine(const ReadingsRow &row, int offsetMinutes);
+// Row `row` of the table.
+std::string readingsCsvLine(const ReadingsTable &table, std::size_t row, int offsetMinutes);
 std::string trafficCsvHeader();
 std::string trafficCsvLine(const TrafficEntry &e, int offsetMinutes);
 
 // Whole documents, mark and header first, for saving what is held.
-std::string readingsCsvDocument(const std::deque<ReadingsRow> &rows);
+std::string readingsCsvDocument(const ReadingsTable &table);
 std::string trafficCsvDocument(const std::deque<TrafficEntry> &rows);
 // The log as plain text, one row a line, tab-separated.
 std::string trafficTextDocument(const std::deque<TrafficEntry> &rows);

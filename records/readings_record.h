@@ -4,32 +4,30 @@
 #include <array>
 #include <cstdint>
 #include <deque>
-#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace zpv::rec {
 
 constexpr int kRowCount = 13;
+using RowTextArray = std::array<std::string, kRowCount>;
 
-// The thirteen row texts of one moment, kept in one buffer.
-class RowTexts {
-public:
-    RowTexts() = default;
-    explicit RowTexts(const std::array<std::string, kRowCount> &texts);
-    std::string_view text(int row) const;
-    bool operator==(const RowTexts &o) const { return m_data == o.m_data && m_ends == o.m_ends; }
+// What the readings record holds, as a plain copyable table: each row is a
+// time and thirteen numbers of texts kept once each. A controller shows few
+// distinct texts, so a row costs the same small size however long the run.
+struct ReadingsTable {
+    struct Row {
+        TimeUs time = 0;
+        std::array<std::uint32_t, kRowCount> ids{};
+    };
+    std::deque<Row> rows;
+    std::vector<std::string> texts;
 
-private:
-    std::string m_data;
-    std::array<std::uint32_t, kRowCount> m_ends{};
-};
-
-struct ReadingsRow {
-    TimeUs time = 0;
-    // Shared with the row before when nothing changed, as while a controller
-    // holds steady: a held row then costs its time and a pointer.
-    std::shared_ptr<const RowTexts> texts;
+    std::size_t size() const { return rows.size(); }
+    TimeUs time(std::size_t row) const { return rows[row].time; }
+    std::string_view text(std::size_t row, int k) const { return texts[rows[row].ids[std::size_t(k)]]; }
 };
 
 // Every decoded register read with the row texts the window showed after it.
@@ -39,17 +37,21 @@ public:
     static constexpr std::size_t kDefaultCap = 1800000;
     explicit ReadingsRecord(std::size_t cap = kDefaultCap) : m_cap(cap ? cap : 1) {}
 
-    // Returns the row as kept.
-    const ReadingsRow &add(TimeUs t, const std::array<std::string, kRowCount> &texts);
+    void add(TimeUs t, const RowTextArray &texts);
 
-    std::size_t size() const { return m_rows.size(); }
-    const ReadingsRow &at(std::size_t i) const { return m_rows[i]; }
+    std::size_t size() const { return m_table.size(); }
+    TimeUs time(std::size_t row) const { return m_table.time(row); }
+    std::string_view text(std::size_t row, int k) const { return m_table.text(row, k); }
     std::uint64_t dropped() const { return m_dropped; }
-    const std::deque<ReadingsRow> &rows() const { return m_rows; }
+    // For a copy to save from.
+    const ReadingsTable &table() const { return m_table; }
 
 private:
+    std::uint32_t idOf(const std::string &text, int k);
+
     std::size_t m_cap;
-    std::deque<ReadingsRow> m_rows;
+    ReadingsTable m_table;
+    std::unordered_map<std::string, std::uint32_t> m_ids;
     std::uint64_t m_dropped = 0;
 };
 

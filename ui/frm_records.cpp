@@ -272,9 +272,9 @@ void frmRecords::saveLogTo(const QString &path)
 
 void frmRecords::saveDataTo(const QString &path)
 {
-    auto rows = std::make_shared<const std::deque<ReadingsRow>>(m_recorder.readings().rows());
+    auto table = std::make_shared<const ReadingsTable>(m_recorder.readings().table());
     lblSaveState->setText(QStringLiteral("正在保存…"));
-    m_saver->start(path, [rows] { return readingsCsvDocument(*rows); });
+    m_saver->start(path, [table] { return readingsCsvDocument(*table); });
 }
 
 bool frmRecords::startRecordingTo(const QString &path)

@@ -96,13 +96,14 @@ void RecordsRecorder::flushReceived()
 void RecordsRecorder::onRows(unsigned rowMask)
 {
     const TimeUs t = m_clock();
-    std::array<std::string, kRowCount> texts;
+    RowTextArray texts;
     for (int k = 0; k < kRowCount; ++k)
         texts[std::size_t(k)] = m_window.txtValue[std::size_t(k)]->text().toStdString();
-    const ReadingsRow &row = m_readings.add(t, texts);
+    m_readings.add(t, texts);
     m_trend.add(t, rowMask, texts);
     ++m_generation;
-    if (m_stream.isOpen() && !m_stream.append(readingsCsvLine(row, m_offsets.at(t)))) {
+    if (m_stream.isOpen()
+        && !m_stream.append(readingsCsvLine(m_readings.table(), m_readings.size() - 1, m_offsets.at(t)))) {
         const QString reason = fileErrorReason(m_stream.error(), m_stream.errorText());
         // Told from the event loop: this runs inside the reply handling.
         QTimer::singleShot(0, this, [this, reason] { emit recordingFailed(reason); });

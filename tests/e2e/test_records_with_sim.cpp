@@ -37,11 +37,11 @@ void startPolling(frmMain &w, int periodMs)
     w.cmdOneM->click();
 }
 
-QStringList rowTextsOf(const ReadingsRow &row)
+QStringList rowTextsOf(const ReadingsRecord &rec, std::size_t row)
 {
     QStringList out;
     for (int k = 0; k < kRowCount; ++k)
-        out << QString::fromStdString(std::string(row.texts->text(k)));
+        out << QString::fromStdString(std::string(rec.text(row, k)));
     return out;
 }
 
@@ -100,9 +100,9 @@ private slots:
 
         // Every register read is a row with the texts the window shows.
         const ReadingsRecord &rec = w.recorder->readings();
-        QCOMPARE(rowTextsOf(rec.at(rec.size() - 1)), kSteadyRows);
+        QCOMPARE(rowTextsOf(rec, rec.size() - 1), kSteadyRows);
         for (std::size_t i = 1; i < rec.size(); ++i)
-            QVERIFY(rec.at(i).time > rec.at(i - 1).time);
+            QVERIFY(rec.time(i) > rec.time(i - 1));
 
         // The log: request, reply, request, reply..., all of them right.
         const TrafficLog &log = w.recorder->log();
@@ -244,9 +244,9 @@ private slots:
             QStringList texts;
             for (std::size_t k = 1; k < 14; ++k)
                 texts << QString::fromStdString(t[i][k]);
-            QCOMPARE(texts, rowTextsOf(rec.at(first + i - 1)));
+            QCOMPARE(texts, rowTextsOf(rec, first + i - 1));
             const QDateTime when = QDateTime::fromString(QString::fromStdString(t[i][0]), Qt::ISODateWithMs);
-            QCOMPARE(when.toMSecsSinceEpoch(), rec.at(first + i - 1).time / 1000);
+            QCOMPARE(when.toMSecsSinceEpoch(), rec.time(first + i - 1) / 1000);
         }
         r->stopRecording();
         QCOMPARE(r->cmdRecordFile->text(), QStringLiteral("记录到文件…"));

@@ -17,9 +17,9 @@ using zpvtest::Table;
 
 namespace {
 
-std::array<std::string, 13> rowTexts(const std::string &first)
+RowTextArray rowTexts(const std::string &first)
 {
-    std::array<std::string, 13> t{first, "60.00", "1", "30.00", "20.00", "0.50", "0.00",
+    RowTextArray t{first, "60.00", "1", "30.00", "20.00", "0.50", "0.00",
                                   "80.00", "40.00", "1.00", "0.00", "1", "9600"};
     return t;
 }
@@ -45,7 +45,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("readings.csv"));
         std::string error;
-        QVERIFY(writeWholeFile(path.toStdString(), readingsCsvDocument(record.rows()), &error));
+        QVERIFY(writeWholeFile(path.toStdString(), readingsCsvDocument(record.table()), &error));
 
         const Table t = readCsvFile(path);
         QCOMPARE(t.size(), std::size_t(6));
@@ -65,23 +65,30 @@ private slots:
         }
     }
 
-    // Held rows that did not change share their texts; the cap drops the oldest.
+    // Each row gives back the texts it was given; texts are kept once; the
+    // cap drops the oldest rows.
     void recordKeepsRowsAsShown()
     {
         ReadingsRecord record(3);
-        record.add(1, rowTexts("25.34"));
-        record.add(2, rowTexts("25.34"));
-        record.add(3, rowTexts("25.35"));
-        record.add(4, rowTexts("25.35"));
+        const char *temps[] = {"25.34", "25.34", "25.35", "25.34", "25.35"};
+        for (int i = 0; i < 5; ++i)
+            record.add(i + 1, rowTexts(temps[i]));
         QCOMPARE(record.size(), std::size_t(3));
-        QCOMPARE(record.dropped(), std::uint64_t(1));
-        QCOMPARE(record.at(0).time, TimeUs(2));
-        QCOMPARE(std::string(record.at(0).texts->text(0)), std::string("25.34"));
-        QCOMPARE(std::string(record.at(2).texts->text(0)), std::string("25.35"));
-        QCOMPARE(record.at(1).texts.get(), record.at(2).texts.get());
-        QVERIFY(record.at(0).texts.get() != record.at(1).texts.get());
-        for (int k = 1; k < 13; ++k)
-            QCOMPARE(std::string(record.at(1).texts->text(k)), rowTexts("")[std::size_t(k)]);
+        QCOMPARE(record.dropped(), std::uint64_t(2));
+        for (std::size_t i = 0; i < 3; ++i) {
+            QCOMPARE(record.time(i), TimeUs(i + 3));
+            const RowTextArray want = rowTexts(temps[i + 2]);
+            for (int k = 0; k < kRowCount; ++k)
+                QCOMPARE(std::string(record.text(i, k)), want[std::size_t(k)]);
+        }
+        // Two temperatures and the twelve other texts ("0.00" twice, "1" twice).
+        QCOMPARE(record.table().texts.size(), std::size_t(2 + 10));
+        // A copy to save from stands on its own.
+        const ReadingsTable copy = record.table();
+        record.add(9, rowTexts("99.99"));
+        QCOMPARE(copy.size(), std::size_t(3));
+        QCOMPARE(std::string(copy.text(2, 0)), std::string("25.35"));
+        QCOMPARE(std::string(record.text(2, 0)), std::string("99.99"));
     }
 
     void trafficDocument()
@@ -120,8 +127,8 @@ private slots:
         QCOMPARE(readCsvFile(path).size(), std::size_t(1));
         ReadingsRecord record;
         for (int i = 1; i <= 3; ++i) {
-            const ReadingsRow &row = record.add(TimeUs(i) * 1'000'000, rowTexts(std::to_string(i)));
-            QVERIFY(stream.append(readingsCsvLine(row, 0)));
+            record.add(TimeUs(i) * 1'000'000, rowTexts(std::to_string(i)));
+            QVERIFY(stream.append(readingsCsvLine(record.table(), record.size() - 1, 0)));
             const Table t = readCsvFile(path);
             QCOMPARE(t.size(), std::size_t(i + 1));
             QCOMPARE(t.back()[1], std::to_string(i));
@@ -157,7 +164,8 @@ private slots:
         CsvStream stream;
         bool ok = stream.open(path.toStdString(), readingsCsvHeader());
         ReadingsRecord record;
-        const std::string line = readingsCsvLine(record.add(1, rowTexts("25.34")), 0);
+        record.add(1, rowTexts("25.34"));
+        const std::string line = readingsCsvLine(record.table(), 0, 0);
         if (ok && what == QLatin1String("removed")) {
             QVERIFY(stream.append(line));
             QVERIFY(QFile::remove(path));
