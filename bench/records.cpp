@@ -3,7 +3,8 @@
 //                                   and detached, in turns, window closed
 //   bench_records open [SECONDS]    an hour of history, then polling at 50 ms
 //                                   with the window open and following
-//   bench_records save              100,000 log rows and 24 h of readings saved
+//   bench_records save [full]       100,000 log rows and 24 h of readings (at 1 s;
+//                                   full: also at 50 ms) saved
 //   bench_records show TAB [SIM OPTIONS...]  polls the simulator at 200 ms with
 //                                   the records window on tab TAB (0..2)
 #include "bench_support.h"
@@ -263,7 +264,7 @@ SaveFigures timeSave(frmRecords &r, const std::function<void()> &save)
     return f;
 }
 
-int saveBench()
+int saveBench(bool full)
 {
     const std::string b = "8 records, saving";
     qputenv("ZPV4120_COM1", "/nonexistent");
@@ -294,6 +295,20 @@ int saveBench()
     const QString dayCsv = dir.filePath(QStringLiteral("day.csv"));
     bench::row(b, "readings held (24 h at 1 s)", std::to_string(day.recorder->readings().size()), "-", "info");
     report("24 h of readings at 1 s", timeSave(*day.records, [&] { day.records->saveDataTo(dayCsv); }), dayCsv);
+    if (!full)
+        return 0;
+
+    // The record full: 24 hours at the shortest period, 50 ms.
+    frmMain fast;
+    layDownHistory(fast, 24, kPeriodMs);
+    fast.cmdRecords_Click();
+    const QString fastCsv = dir.filePath(QStringLiteral("fast.csv"));
+    bench::row(b, "readings held (24 h at 50 ms)", std::to_string(fast.recorder->readings().size()), "-", "info");
+    const SaveFigures f = timeSave(*fast.records, [&] { fast.records->saveDataTo(fastCsv); });
+    bench::row(b, "24 h of readings at 50 ms: time to file written / longest UI stall",
+               bench::fmt("%.0f ms", f.ms) + bench::fmt(" / %.1f ms", f.stallMs) +
+                   bench::fmt(" (%.0f MB)", double(QFileInfo(fastCsv).size()) / 1e6),
+               "-", "info");
     return 0;
 }
 
@@ -331,9 +346,9 @@ int main(int argc, char *argv[])
     if (mode == QLatin1String("open"))
         return openBench(argc > 2 ? std::max(5, std::atoi(argv[2])) : 30);
     if (mode == QLatin1String("save"))
-        return saveBench();
+        return saveBench(argc > 2 && QLatin1String(argv[2]) == QLatin1String("full"));
     if (mode == QLatin1String("show") && argc > 2)
         return show(std::atoi(argv[2]), std::vector<std::string>(argv + 3, argv + argc));
-    std::fprintf(stderr, "usage: bench_records closed [S] | open [S] | save | show TAB [SIM OPTIONS...]\n");
+    std::fprintf(stderr, "usage: bench_records closed [S] | open [S] | save [full] | show TAB [SIM OPTIONS...]\n");
     return 2;
 }

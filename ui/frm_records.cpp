@@ -27,6 +27,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <memory>
 
 using namespace zpv::rec;
@@ -272,9 +273,37 @@ void frmRecords::saveLogTo(const QString &path)
 
 void frmRecords::saveDataTo(const QString &path)
 {
-    auto table = std::make_shared<const ReadingsTable>(m_recorder.readings().table());
+    // The rows held now, copied a slice per turn of the event loop: a full
+    // record is over a hundred megabytes, too much to copy in one go without
+    // holding up the window.
+    struct Copy {
+        std::shared_ptr<ReadingsTable> table = std::make_shared<ReadingsTable>();
+        std::uint64_t next = 0, end = 0; // row numbers counted since the start
+    };
+    const ReadingsRecord &rec = m_recorder.readings();
+    auto copy = std::make_shared<Copy>();
+    copy->next = rec.dropped();
+    copy->end = rec.dropped() + rec.size();
     lblSaveState->setText(QStringLiteral("正在保存…"));
-    m_saver->start(path, [table] { return readingsCsvDocument(*table); });
+    auto step = std::make_shared<std::function<void()>>();
+    *step = [this, copy, path, step, &rec] {
+        constexpr std::uint64_t kSlice = 100000;
+        copy->next = std::max(copy->next, rec.dropped()); // rows the cap dropped meanwhile are gone
+        const std::uint64_t stop = std::min(copy->end, copy->next + kSlice);
+        const auto &rows = rec.table().rows;
+        const auto from = rows.begin() + std::ptrdiff_t(copy->next - rec.dropped());
+        copy->table->rows.insert(copy->table->rows.end(), from, from + std::ptrdiff_t(stop - copy->next));
+        copy->next = stop;
+        if (copy->next < copy->end) {
+            QTimer::singleShot(0, this, *step);
+            return;
+        }
+        copy->table->texts = rec.table().texts;
+        std::shared_ptr<const ReadingsTable> table = copy->table;
+        m_saver->start(path, [table] { return readingsCsvDocument(*table); });
+        step->operator=(nullptr); // ends the cycle of the step holding itself
+    };
+    (*step)();
 }
 
 bool frmRecords::startRecordingTo(const QString &path)
