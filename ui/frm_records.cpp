@@ -3,6 +3,7 @@
 #include "records/csv_writer.h"
 #include "records/line_time.h"
 #include "ui/background_save.h"
+#include "ui/readings_model.h"
 #include "ui/records_recorder.h"
 #include "ui/traffic_log_model.h"
 #include "ui/trend_chart.h"
@@ -42,6 +43,19 @@ W *named(W *w, const char *name)
 }
 
 QString ms(const std::optional<double> &v) { return v ? QString::number(*v, 'f', 1) : QStringLiteral("—"); }
+
+// A read-only table of many rows, selected whole.
+void setUpRowTable(QTableView *t)
+{
+    t->setSelectionBehavior(QAbstractItemView::SelectRows);
+    t->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    t->setWordWrap(false);
+    t->verticalHeader()->hide();
+    // Fixed row heights: the view never measures a hundred thousand rows.
+    t->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    t->verticalHeader()->setDefaultSectionSize(t->fontMetrics().height() + 4);
+}
 
 } // namespace
 
@@ -157,14 +171,7 @@ QWidget *frmRecords::buildLogTab()
     m_logModel = new TrafficLogModel(m_recorder.log(), this);
     tblLog = named(new QTableView, "tblLog");
     tblLog->setModel(m_logModel);
-    tblLog->setSelectionBehavior(QAbstractItemView::SelectRows);
-    tblLog->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    tblLog->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tblLog->setWordWrap(false);
-    tblLog->verticalHeader()->hide();
-    // Fixed row heights: the view never measures 100,000 rows.
-    tblLog->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    tblLog->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    setUpRowTable(tblLog);
     tblLog->horizontalHeader()->setStretchLastSection(true);
     tblLog->setColumnWidth(TrafficLogModel::Time, 100);
     tblLog->setColumnWidth(TrafficLogModel::Direction, 50);
@@ -208,7 +215,13 @@ QWidget *frmRecords::buildReadingsTab()
     lblRecording = named(new QLabel, "lblRecording");
     lblRecording->setWordWrap(true);
     v->addWidget(lblRecording);
-    v->addStretch(1);
+    m_readingsModel = new ReadingsModel(m_recorder.readings(), this);
+    tblReadings = named(new QTableView, "tblReadings");
+    tblReadings->setModel(m_readingsModel);
+    setUpRowTable(tblReadings);
+    tblReadings->horizontalHeader()->setDefaultSectionSize(64);
+    tblReadings->setColumnWidth(0, 100);
+    v->addWidget(tblReadings, 1);
 
     connect(cmdSaveData, &QPushButton::clicked, this, [this] {
         const QString path =
@@ -392,6 +405,11 @@ void frmRecords::refresh()
 
 void frmRecords::refreshReadings()
 {
+    QScrollBar *bar = tblReadings->verticalScrollBar();
+    const bool atEnd = bar->value() >= bar->maximum();
+    m_readingsModel->sync();
+    if (atEnd)
+        tblReadings->scrollToBottom();
     const auto &r = m_recorder.readings();
     lblReadings->setText(QStringLiteral("已保存在内存中的数据：%1 行（上限 %2 行，已丢弃 %3 行）")
                              .arg(r.size())

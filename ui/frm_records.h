@@ -14,6 +14,7 @@ class QTabWidget;
 class QTableView;
 class QTimer;
 class RecordsRecorder;
+class ReadingsModel;
 class TrafficLogModel;
 class TrendChart;
 
@@ -38,6 +39,7 @@ public:
     QPushButton *cmdCopyLog = nullptr, *cmdSaveLog = nullptr;
     // Readings record
     QLabel *lblReadings = nullptr, *lblRecording = nullptr;
+    QTableView *tblReadings = nullptr;
     QPushButton *cmdSaveData = nullptr, *cmdRecordFile = nullptr;
     // Line statistics
     QGroupBox *fraStats = nullptr;
@@ -77,6 +79,7 @@ private:
 
     RecordsRecorder &m_recorder;
     TrafficLogModel *m_logModel = nullptr;
+    ReadingsModel *m_readingsModel = nullptr;
     BackgroundSave *m_saver = nullptr;
     std::uint64_t m_shownGeneration = ~std::uint64_t(0);
     QElapsedTimer m_sinceStats;

@@ -5,6 +5,7 @@
 #include "serial/comm_control.h"
 #include "ui/frm_main.h"
 #include "ui/frm_records.h"
+#include "ui/readings_model.h"
 #include "ui/records_recorder.h"
 #include "ui/traffic_log_model.h"
 #include "ui/trend_chart.h"
@@ -98,6 +99,40 @@ private slots:
         QCOMPARE(model.index(model.rowCount() - 1, TrafficLogModel::Time).data().isValid(), true);
         for (int i = 0; i < model.rowCount(); ++i)
             QCOMPARE(model.entry(i).time >= 400, true);
+    }
+
+    // The readings table shows the record's rows and texts through its cap,
+    // also when more rows were dropped between two looks than it showed.
+    void readingsTableFollowsTheRecord()
+    {
+        ReadingsRecord record(3);
+        ReadingsModel model(record);
+        const auto add = [&](int i) {
+            RowTextArray texts;
+            texts.fill("0");
+            texts[0] = std::to_string(i);
+            record.add(TimeUs(i), texts);
+        };
+        QCOMPARE(model.rowCount(), 0);
+        add(1);
+        add(2);
+        model.sync();
+        QCOMPARE(model.rowCount(), 2);
+        add(3);
+        add(4);
+        model.sync();
+        QCOMPARE(model.rowCount(), 3);
+        QCOMPARE(model.index(0, 1).data().toString(), QStringLiteral("2"));
+        for (int i = 5; i <= 12; ++i)
+            add(i);
+        model.sync();
+        QCOMPARE(model.rowCount(), 3);
+        QStringList shown;
+        for (int r = 0; r < 3; ++r)
+            shown << model.index(r, 1).data().toString();
+        QCOMPARE(shown, QStringList({"10", "11", "12"}));
+        QCOMPARE(model.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("温度值"));
+        QCOMPARE(model.columnCount(), 14);
     }
 
     void copiesSelectedRows()
