@@ -207,7 +207,18 @@ int openBench(int seconds)
     spin(seconds * 1000);
     const double pct = double(bench::cpuNs() - c0) / double(bench::nowNs() - t0) * 100;
     const long polls = long(w.recorder->readings().size()) - held;
+    // The other tabs, for the record: the log (100,000 rows held) and the readings.
+    double tabPct[2] = {0, 0};
+    for (int tab = 1; tab <= 2; ++tab) {
+        r->tabRecords->setCurrentIndex(tab);
+        spin(500);
+        const std::int64_t tc0 = bench::cpuNs(), tt0 = bench::nowNs();
+        spin(seconds * 1000 / 3);
+        tabPct[tab - 1] = double(bench::cpuNs() - tc0) / double(bench::nowNs() - tt0) * 100;
+    }
     w.cmdStopOnce_Click();
+    bench::row(b, "whole-process CPU, on the log tab / on the readings tab",
+               bench::fmt("%.2f", tabPct[0]) + bench::fmt(" / %.2f %% of one core", tabPct[1]), "-", "info");
     bench::row(b, "platform", QGuiApplication::platformName().toStdString(), "xcb (Xvfb)",
                bench::verdict(QGuiApplication::platformName() == QLatin1String("xcb")));
     bench::row(b, "polls during the run / chart redraws",

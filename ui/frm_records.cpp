@@ -373,13 +373,19 @@ void frmRecords::refresh()
     }
     if (m_recorder.generation() == m_shownGeneration)
         return;
+    const bool forced = m_shownGeneration == ~std::uint64_t(0);
     if (tabRecords->currentIndex() == 0) {
         // Readings that come between two redraws wait for the next one.
-        if (m_shownGeneration == ~std::uint64_t(0))
+        if (forced)
             plotTrend->refresh(m_recorder.trend());
         else if (!plotTrend->refreshIfDue(m_recorder.trend()))
             return;
+    } else if (!forced && m_sinceTable.isValid() && m_sinceTable.elapsed() < kTableMs) {
+        // A table scrolled on by every poll repaints all its cells: twice a
+        // second is enough to read along.
+        return;
     }
+    m_sinceTable.start();
     m_shownGeneration = m_recorder.generation();
     switch (tabRecords->currentIndex()) {
     case 0:

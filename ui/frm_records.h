@@ -84,4 +84,6 @@ private:
     std::uint64_t m_shownGeneration = ~std::uint64_t(0);
     QElapsedTimer m_sinceStats;
     static constexpr int kStatsMs = 500;
+    QElapsedTimer m_sinceTable;
+    static constexpr int kTableMs = 500;
 };
