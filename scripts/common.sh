@@ -1,7 +1,7 @@
 # Shared by ./run, ./test, ./package and fuzz/run: install what is missing, then build.
 
 # Debian packages the tool needs to build and show its texts.
-BUILD_PACKAGES=(g++ make cmake qt6-base-dev qt6-serialport-dev qt6-svg-dev libgl-dev fonts-wqy-microhei fonts-dejavu-core)
+BUILD_PACKAGES=(g++ make cmake qt6-base-dev qt6-serialport-dev qt6-svg-dev libqcustomplot-dev libgl-dev fonts-wqy-microhei fonts-dejavu-core)
 # What ./package adds: dpkg-shlibdeps and dpkg-buildflags, the Debian checkers,
 # and file for telling the icons' sizes.
 PACKAGE_PACKAGES=(dpkg-dev file lintian desktop-file-utils appstream)

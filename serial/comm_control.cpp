@@ -252,7 +252,9 @@ bool CommControl::setSThreshold(int n)
 QByteArray CommControl::Input()
 {
     const std::string out = m_received.take(std::size_t(m_inputLen));
-    return QByteArray(out.data(), qsizetype(out.size()));
+    QByteArray block(out.data(), qsizetype(out.size()));
+    emit blockTaken(block);
+    return block;
 }
 
 bool CommControl::Output(const QByteArray &bytes)
@@ -270,12 +272,14 @@ bool CommControl::Output(const QByteArray &bytes)
     // loop; hand them to the driver now, without blocking, so a request
     // leaves when it is sent. What the driver cannot take still goes later.
     m_port.flush();
+    emit bytesSent(bytes);
     return true;
 }
 
 void CommControl::onReadyRead()
 {
     const QByteArray chunk = m_port.readAll();
+    emit bytesArrived(chunk);
     m_received.append(chunk.constData(), std::size_t(chunk.size()));
     // Already a turn of the event loop: what this chunk makes due goes out
     // now, not one more turn later; anything already queued keeps its place.

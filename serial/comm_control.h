@@ -86,6 +86,12 @@ signals:
     // One line event; read CommEvent for its code. Never raised from inside a
     // property set or Output: always from the event loop, one at a time.
     void OnComm();
+    // For observers such as the traffic log: the bytes of each successful
+    // Output, every chunk that arrives from the device (even what the buffer
+    // then drops or a reset discards), and each block Input takes out.
+    void bytesSent(const QByteArray &bytes);
+    void bytesArrived(const QByteArray &chunk);
+    void blockTaken(const QByteArray &block);
 
 private:
     struct LineSettings {

@@ -5,7 +5,9 @@
 #include "serial/comm_control.h"
 #include "serial/port_map.h"
 #include "ui/port_list.h"
+#include "ui/frm_records.h"
 #include "ui/messages.h"
+#include "ui/records_recorder.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -50,6 +52,8 @@ frmMain::frmMain(std::unique_ptr<PortLister> lister, QWidget *parent)
         connect(cmdSet[i], &QPushButton::clicked, this, [this, i] { cmdSet_Click(i); });
     connect(cmdChangeID, &QPushButton::clicked, this, &frmMain::cmdChangeID_Click);
     connect(cmdReadAdd, &QPushButton::clicked, this, &frmMain::cmdReadAdd_Click);
+    connect(cmdRecords, &QPushButton::clicked, this, &frmMain::cmdRecords_Click);
+    recorder = new RecordsRecorder(*this, this);
 
     Form_Load();
 }
@@ -58,6 +62,15 @@ frmMain::~frmMain()
 {
     Timer2->stop();
     delete m_port;
+}
+
+void frmMain::cmdRecords_Click()
+{
+    if (!records)
+        records = new frmRecords(*recorder, this);
+    records->showNormal();
+    records->raise();
+    records->activateWindow();
 }
 
 QLabel *frmMain::frontLamp() const

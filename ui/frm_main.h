@@ -22,6 +22,8 @@ class LineWidget;
 class PortLister;
 class PortListWatcher;
 class PortMap;
+class RecordsRecorder;
+class frmRecords;
 
 // The tool's one window: its controls, the shared window state and every
 // handler. Controls are public members so each handler (and each test) reaches
@@ -51,6 +53,7 @@ public:
     std::array<QLabel *, 4> Label1{};
     QLabel *lblErrCounter = nullptr, *lblCounter = nullptr;
     LineWidget *Line1_0 = nullptr;
+    QPushButton *cmdRecords = nullptr;
 
     // Frame10: Modbus settings
     QGroupBox *Frame10 = nullptr;
@@ -90,10 +93,19 @@ public:
     void cmdSet_Click(int Index);
     void cmdChangeID_Click();
     void cmdReadAdd_Click();
+    void cmdRecords_Click();
+
+    // Keeps the traffic and the readings for the records window, open or not.
+    RecordsRecorder *recorder = nullptr;
+    frmRecords *records = nullptr; // made on first use
 
     // Completes bytes 6 and 7 of a frame whose bytes 0..5 are filled.
     void Crc16(const zpv::Frame &cmdstring, std::int16_t j);
     static QString FormatHex(std::uint8_t bb);
+
+signals:
+    // A register read wrote the rows whose bits are set (bit k: txtValue k).
+    void registerReadShown(unsigned rowMask);
 
 private:
     void buildControls();

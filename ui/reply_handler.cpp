@@ -25,9 +25,14 @@ void frmMain::MSComm1_OnComm()
                          state.ReplyKind, txtStartID->text().toStdString());
 
     txtState->setPlainText(QString::fromStdString(update.receivedText));
+    unsigned rowsWritten = 0;
     for (std::size_t row = 0; row < update.rows.size(); ++row)
-        if (update.rows[row])
+        if (update.rows[row]) {
             txtValue[row]->setText(QString::fromStdString(*update.rows[row]));
+            rowsWritten |= 1u << row;
+        }
+    if (rowsWritten)
+        emit registerReadShown(rowsWritten);
     if (update.addressText) {
         const QString address = QString::fromStdString(*update.addressText);
         txtSetID[0]->setText(address);

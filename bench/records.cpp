@@ -1,0 +1,365 @@
+// The records window's costs, and a harness that shows it for screenshots.
+//   bench_records closed [SECONDS]  polling at 50 ms with the recorder attached
+//                                   and detached, in turns, window closed
+//   bench_records open [SECONDS]    an hour of history, then polling at 50 ms
+//                                   with the window open and following
+//   bench_records save [full]       100,000 log rows and 24 h of readings (at 1 s;
+//                                   full: also at 50 ms) saved
+//   bench_records show TAB [SIM OPTIONS...]  polls the simulator at 200 ms with
+//                                   the records window on tab TAB (0..2)
+#include "bench_support.h"
+
+#include "serial/comm_control.h"
+#include "ui/app_setup.h"
+#include "ui/background_save.h"
+#include "ui/frm_main.h"
+#include "ui/frm_records.h"
+#include "ui/records_recorder.h"
+#include "ui/trend_chart.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cmath>
+
+namespace {
+
+constexpr int kPeriodMs = 50;
+
+// A 13-register request and a reply from the steady simulator.
+const QByteArray kRequest = QByteArray::fromHex("01030000000D840F");
+const QByteArray kReply = QByteArray::fromHex("01031A09E6177000000BB807D000640000"
+                                              "1B580FA000C80000000125801831");
+
+// Faked clock for laying down history: each call returns the set time.
+zpv::rec::TimeUs g_fakeNow = 0;
+zpv::rec::TimeUs fakeClock() { return g_fakeNow; }
+
+// One poll's worth of records, as the window's signals carry them: the
+// request, the reply, the thirteen rows set and shown. Rows drift like the
+// simulator's climate so that no two rows share their texts.
+void layDownCycle(frmMain &w, double seconds)
+{
+    emit w.MSComm1->bytesSent(kRequest);
+    emit w.MSComm1->bytesArrived(kReply);
+    emit w.MSComm1->blockTaken(kReply);
+    const double t = 25 + 1.5 * std::sin(seconds / 38.2) + 0.2 * std::sin(seconds / 5.9);
+    const double h = 60 + 4 * std::sin(seconds / 66.8 + 1) + 0.3 * std::sin(seconds / 8.4);
+    w.txtValue[0]->setText(QString::number(t, 'f', 2));
+    w.txtValue[1]->setText(QString::number(h, 'f', 2));
+    w.txtValue[2]->setText(t > 25.5 ? QStringLiteral("1") : QStringLiteral("0"));
+    emit w.registerReadShown(0x1FFF);
+}
+
+// `hours` of polls at periodMs ending `endsAgoHours` before now.
+void layDownHistory(frmMain &w, double hours, int periodMs, double endsAgoHours = 0)
+{
+    const zpv::rec::TimeUs end = zpv::rec::nowUs() - zpv::rec::TimeUs(endsAgoHours * 3600e6);
+    const long cycles = long(hours * 3600 * 1000 / periodMs);
+    w.recorder->setClock(&fakeClock);
+    for (long i = 0; i < cycles; ++i) {
+        g_fakeNow = end - (cycles - i) * zpv::rec::TimeUs(periodMs) * 1000;
+        layDownCycle(w, double(g_fakeNow) / 1e6);
+    }
+    w.recorder->setClock(nullptr);
+}
+
+void spin(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool openOnSim(frmMain &w)
+{
+    showCentred(w);
+    return w.MSComm1->PortOpen();
+}
+
+// ---- window closed: recorder attached vs detached, same run -----------------
+
+int closedBench(int seconds)
+{
+    const std::string b = "6 records, window closed";
+    bench::Sim sim({"--steady"});
+    if (!sim.ok())
+        return 1;
+    qputenv("ZPV4120_COM1", QByteArray::fromStdString(sim.path()));
+    frmMain w;
+    if (!openOnSim(w))
+        return 1;
+    // The recorder's own work per poll, as the signals bring it: request,
+    // reply chunk, block taken, thirteen rows shown; attached minus detached.
+    const auto perPoll = [&](bool attached) {
+        w.recorder->setAttached(attached);
+        const int n = 20000;
+        const std::int64_t c0 = bench::cpuNs();
+        for (int i = 0; i < n; ++i) {
+            emit w.MSComm1->bytesSent(kRequest);
+            emit w.MSComm1->bytesArrived(kReply);
+            emit w.MSComm1->blockTaken(kReply);
+            emit w.registerReadShown(0x1FFF);
+        }
+        return double(bench::cpuNs() - c0) / n / 1000;
+    };
+    perPoll(true); // warm
+    const double usWith = perPoll(true), usBefore = perPoll(false);
+    w.recorder->setAttached(true);
+    const double usRecorder = usWith - usBefore;
+    bench::row(b, "recorder's CPU per poll (20,000 polls)", bench::fmt("%.2f us", usRecorder) +
+               bench::fmt(" = %.4f %% of one core at 50 ms", usRecorder / (kPeriodMs * 1000.0) * 100), "-", "info");
+
+    w.txtTimerSet->setText(QString::number(kPeriodMs));
+    w.cmdOneM_Click();
+    spin(1000);
+
+    // Turns of equal length, alternating, so drift in load falls on both.
+    const int turns = 10;
+    const int turnMs = std::max(2000, seconds * 1000 / turns);
+    double cpuWith = 0, cpuBefore = 0, wallWith = 0, wallBefore = 0;
+    std::vector<double> with, before;
+    for (int i = 0; i < turns; ++i) {
+        const bool recording = i % 2 == 1;
+        w.recorder->setAttached(recording);
+        const std::uint64_t gen0 = w.recorder->generation();
+        const std::int64_t c0 = bench::cpuNs(), t0 = bench::nowNs();
+        spin(turnMs);
+        const double cpu = double(bench::cpuNs() - c0), wall = double(bench::nowNs() - t0);
+        if (recording && w.recorder->generation() == gen0) {
+            std::fprintf(stderr, "bench_records: the recorder recorded nothing\n");
+            return 1;
+        }
+        (recording ? cpuWith : cpuBefore) += cpu;
+        (recording ? wallWith : wallBefore) += wall;
+        (recording ? with : before).push_back(cpu / wall * 100);
+    }
+    w.cmdStopOnce_Click();
+    const double pctWith = cpuWith / wallWith * 100, pctBefore = cpuBefore / wallBefore * 100;
+    const auto spread = [](const std::vector<double> &v) {
+        return *std::max_element(v.begin(), v.end()) - *std::min_element(v.begin(), v.end());
+    };
+    const double noise = std::max(spread(with), spread(before));
+    bench::row(b, "CPU, recorder detached (as before)", bench::fmt("%.2f %% of one core", pctBefore), "-", "info");
+    bench::row(b, "CPU, recorder attached", bench::fmt("%.2f %% of one core", pctWith), "-", "info");
+    bench::row(b, "difference (spread of the turns)",
+               bench::fmt("%+.2f", pctWith - pctBefore) + bench::fmt(" (%.2f) points", noise),
+               "within the spread", bench::verdict(pctWith - pctBefore <= noise));
+    bench::row(b, "records held after the run (with the polls above)",
+               std::to_string(w.recorder->log().size()) + " log rows, " +
+                   std::to_string(w.recorder->readings().size()) + " readings",
+               "-", "info");
+    return 0;
+}
+
+// ---- window open with an hour of history ----------------------------------
+
+int openBench(int seconds)
+{
+    const std::string b = "7 records, window open";
+    bench::Sim sim({"--steady"});
+    if (!sim.ok())
+        return 1;
+    qputenv("ZPV4120_COM1", QByteArray::fromStdString(sim.path()));
+    frmMain w;
+    if (!openOnSim(w))
+        return 1;
+    // Two hours, one at a time: the log reaches its cap of 100,000 rows in
+    // the first, so the second shows what every later hour adds.
+    const long rss0 = bench::vmRssKb();
+    layDownHistory(w, 1.0, kPeriodMs, 1.0);
+    const long rssHour = bench::vmRssKb();
+    layDownHistory(w, 1.0, kPeriodMs);
+    const long rss1 = bench::vmRssKb();
+    bench::row(b, "RSS growth at 50 ms: first hour / second hour",
+               std::to_string(rssHour - rss0) + " / " + std::to_string(rss1 - rssHour) + " KiB", "bounded", "info");
+    bench::row(b, "RSS the records reach at their caps (24 h at 50 ms), estimated",
+               bench::fmt("%.0f MB", double(rssHour - rss0 + 23 * (rss1 - rssHour)) * 1024 / 1e6), "-", "info");
+
+    // The same process polling with the records window still closed.
+    w.txtTimerSet->setText(QString::number(kPeriodMs));
+    w.cmdOneM_Click();
+    spin(1000);
+    const std::int64_t cc0 = bench::cpuNs(), ct0 = bench::nowNs();
+    spin(seconds * 500);
+    const double closedPct = double(bench::cpuNs() - cc0) / double(bench::nowNs() - ct0) * 100;
+    w.cmdStopOnce_Click();
+    bench::row(b, "whole-process CPU, records window closed", bench::fmt("%.2f %% of one core", closedPct), "-",
+               "info");
+
+    w.cmdRecords_Click();
+    frmRecords *r = w.records;
+    r->cboSpan->setCurrentIndex(2); // the last hour
+    spin(1000);
+    w.txtTimerSet->setText(QString::number(kPeriodMs));
+    w.cmdOneM_Click();
+    spin(1000);
+    int replots = 0;
+    QObject::connect(r->plotTrend, &QCustomPlot::afterReplot, r, [&] { ++replots; });
+    const long held = long(w.recorder->readings().size());
+    const std::int64_t c0 = bench::cpuNs(), t0 = bench::nowNs();
+    spin(seconds * 1000);
+    const double pct = double(bench::cpuNs() - c0) / double(bench::nowNs() - t0) * 100;
+    const long polls = long(w.recorder->readings().size()) - held;
+    // The other tabs, for the record: the log (100,000 rows held) and the readings.
+    double tabPct[2] = {0, 0};
+    for (int tab = 1; tab <= 2; ++tab) {
+        r->tabRecords->setCurrentIndex(tab);
+        spin(500);
+        const std::int64_t tc0 = bench::cpuNs(), tt0 = bench::nowNs();
+        spin(seconds * 1000 / 3);
+        tabPct[tab - 1] = double(bench::cpuNs() - tc0) / double(bench::nowNs() - tt0) * 100;
+    }
+    w.cmdStopOnce_Click();
+    bench::row(b, "whole-process CPU, on the log tab / on the readings tab",
+               bench::fmt("%.2f", tabPct[0]) + bench::fmt(" / %.2f %% of one core", tabPct[1]), "-", "info");
+    bench::row(b, "platform", QGuiApplication::platformName().toStdString(), "xcb (Xvfb)",
+               bench::verdict(QGuiApplication::platformName() == QLatin1String("xcb")));
+    bench::row(b, "polls during the run / chart redraws",
+               std::to_string(polls) + " / " + std::to_string(replots) + " in " + std::to_string(seconds) + " s",
+               "<= 10 redraws a second", bench::verdict(replots <= seconds * 10 + 10));
+    bench::row(b, "points drawn for the hour (3 graphs)", std::to_string(r->plotTrend->pointsShown()), "-", "info");
+    bench::row(b, "whole-process CPU, following the last hour", bench::fmt("%.2f %% of one core", pct), "<= 10 %",
+               bench::verdict(pct <= 10));
+    const long rss2 = bench::vmRssKb();
+    bench::row(b, "RSS: before history / with 2 h / after the open run",
+               std::to_string(rss0) + " / " + std::to_string(rss1) + " / " + std::to_string(rss2) + " KiB", "-",
+               "info");
+    return 0;
+}
+
+// ---- saving -----------------------------------------------------------------
+
+// Saves through the window and times it; the UI's longest stall is the
+// longest gap between ticks of a 5 ms timer while the save runs.
+struct SaveFigures {
+    double ms = 0, stallMs = 0;
+    bool ok = false;
+};
+
+SaveFigures timeSave(frmRecords &r, const std::function<void()> &save)
+{
+    SaveFigures f;
+    QEventLoop loop;
+    std::int64_t last = bench::nowNs(), worst = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const std::int64_t now = bench::nowNs();
+        worst = std::max(worst, now - last);
+        last = now;
+    });
+    const auto c = QObject::connect(r.saver(), &BackgroundSave::finished, &loop,
+                                    [&](const QString &, bool ok, const QString &) {
+                                        f.ok = ok;
+                                        loop.quit();
+                                    });
+    ticker.start(5);
+    spin(50);
+    const std::int64_t t0 = bench::nowNs();
+    last = t0;
+    worst = 0;
+    QTimer::singleShot(0, [&] { save(); });
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    loop.exec();
+    f.ms = double(bench::nowNs() - t0) / 1e6;
+    const std::int64_t now = bench::nowNs();
+    f.stallMs = double(std::max(worst, now - last)) / 1e6;
+    QObject::disconnect(c);
+    return f;
+}
+
+int saveBench(bool full)
+{
+    const std::string b = "8 records, saving";
+    qputenv("ZPV4120_COM1", "/nonexistent");
+    frmMain w;
+    showCentred(w);
+    layDownHistory(w, 50000.0 * kPeriodMs / 3600 / 1000, kPeriodMs); // 100,000 log rows
+    w.cmdRecords_Click();
+    frmRecords &r = *w.records;
+    QTemporaryDir dir;
+    const auto report = [&](const std::string &what, const SaveFigures &f, const QString &path) {
+        const QFileInfo info(path);
+        bench::row(b, what + ": time to file written", bench::fmt("%.0f ms", f.ms) +
+                   bench::fmt(" (%.1f MB)", double(info.size()) / 1e6), "< 1000 ms", bench::verdict(f.ok && f.ms < 1000));
+        bench::row(b, what + ": longest UI stall", bench::fmt("%.1f ms", f.stallMs), "< 100 ms",
+                   bench::verdict(f.ok && f.stallMs < 100));
+    };
+    const QString logCsv = dir.filePath(QStringLiteral("log.csv"));
+    bench::row(b, "log rows held", std::to_string(w.recorder->log().size()), "100000",
+               bench::verdict(w.recorder->log().size() == 100000));
+    report("100,000 log rows as CSV", timeSave(r, [&] { r.saveLogTo(logCsv); }), logCsv);
+    const QString logTxt = dir.filePath(QStringLiteral("log.txt"));
+    report("100,000 log rows as text", timeSave(r, [&] { r.saveLogTo(logTxt); }), logTxt);
+
+    // 24 hours at 1 s: a fresh window, so the record holds exactly that.
+    frmMain day;
+    layDownHistory(day, 24, 1000);
+    day.cmdRecords_Click();
+    const QString dayCsv = dir.filePath(QStringLiteral("day.csv"));
+    bench::row(b, "readings held (24 h at 1 s)", std::to_string(day.recorder->readings().size()), "-", "info");
+    report("24 h of readings at 1 s", timeSave(*day.records, [&] { day.records->saveDataTo(dayCsv); }), dayCsv);
+    if (!full)
+        return 0;
+
+    // The record full: 24 hours at the shortest period, 50 ms.
+    frmMain fast;
+    layDownHistory(fast, 24, kPeriodMs);
+    fast.cmdRecords_Click();
+    const QString fastCsv = dir.filePath(QStringLiteral("fast.csv"));
+    bench::row(b, "readings held (24 h at 50 ms)", std::to_string(fast.recorder->readings().size()), "-", "info");
+    const SaveFigures f = timeSave(*fast.records, [&] { fast.records->saveDataTo(fastCsv); });
+    bench::row(b, "24 h of readings at 50 ms: time to file written / longest UI stall",
+               bench::fmt("%.0f ms", f.ms) + bench::fmt(" / %.1f ms", f.stallMs) +
+                   bench::fmt(" (%.0f MB)", double(QFileInfo(fastCsv).size()) / 1e6),
+               "-", "info");
+    return 0;
+}
+
+// ---- screenshots ------------------------------------------------------------
+
+int show(int tab, const std::vector<std::string> &simArgs)
+{
+    static bench::Sim sim(simArgs);
+    if (!sim.ok())
+        return 1;
+    qputenv("ZPV4120_COM1", QByteArray::fromStdString(sim.path()));
+    static frmMain w;
+    showCentred(w);
+    w.move(0, 0);
+    w.txtTimerSet->setText(QStringLiteral("200"));
+    w.cmdOneM->click();
+    w.cmdRecords->click();
+    // The chart beside the main window; the log over it, wide enough for its notes.
+    w.records->move(tab == 1 ? 10 : 300, 40);
+    w.records->resize(tab == 1 ? 1000 : 720, 700);
+    w.records->cboSpan->setCurrentIndex(0);
+    w.records->tabRecords->setCurrentIndex(tab);
+    return QApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    setUpApplication();
+    const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (mode == QLatin1String("closed"))
+        return closedBench(argc > 2 ? std::max(6, std::atoi(argv[2])) : 60);
+    if (mode == QLatin1String("open"))
+        return openBench(argc > 2 ? std::max(5, std::atoi(argv[2])) : 30);
+    if (mode == QLatin1String("save"))
+        return saveBench(argc > 2 && QLatin1String(argv[2]) == QLatin1String("full"));
+    if (mode == QLatin1String("show") && argc > 2)
+        return show(std::atoi(argv[2]), std::vector<std::string>(argv + 3, argv + argc));
+    std::fprintf(stderr, "usage: bench_records closed [S] | open [S] | save [full] | show TAB [SIM OPTIONS...]\n");
+    return 2;
+}

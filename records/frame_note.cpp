@@ -1,0 +1,182 @@
+#include "records/frame_note.h"
+
+#include "codec/crc16.h"
+
+#include <cstdio>
+
+namespace zpv::rec {
+
+namespace {
+
+constexpr std::uint8_t kExceptionBit = 0x80;
+
+unsigned word(const std::uint8_t *b, std::size_t at) { return unsigned(b[at]) << 8 | b[at + 1]; }
+
+bool crcRight(const std::uint8_t *bytes, std::size_t len)
+{
+    if (len < 4)
+        return false;
+    const std::uint16_t crc = crc16Modbus(bytes, len - 2);
+    return bytes[len - 2] == (crc & 0xFF) && bytes[len - 1] == (crc >> 8);
+}
+
+const char *functionName(std::uint8_t function)
+{
+    switch (function & ~kExceptionBit) {
+    case 3: return "读寄存器";
+    case 4: return "读输入寄存器";
+    case 6: return "写寄存器";
+    default: return "其他功能";
+    }
+}
+
+std::string hex2(unsigned v)
+{
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%02X", v & 0xFF);
+    return buf;
+}
+
+std::string hex4(unsigned v)
+{
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%04X", v & 0xFFFF);
+    return buf;
+}
+
+void appendCrc(std::string &out, const FrameCheck &c)
+{
+    out += c.crcRight ? " · CRC 正确" : " · CRC 错误";
+}
+
+} // namespace
+
+std::size_t expectedReplyLength(const std::uint8_t *request, std::size_t len)
+{
+    if (len < 6)
+        return 0;
+    switch (request[1]) {
+    case 3:
+    case 4:
+        return 2 * std::size_t(word(request, 4)) + 5;
+    case 6:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+FrameCheck checkRequest(const std::uint8_t *bytes, std::size_t len)
+{
+    FrameCheck c;
+    if (len < 4) {
+        c.tooShort = true;
+        return c;
+    }
+    c.station = bytes[0];
+    c.function = bytes[1];
+    c.crcRight = crcRight(bytes, len);
+    c.expectedLength = 8;
+    c.lengthWrong = len != 8;
+    return c;
+}
+
+FrameCheck checkReply(const std::uint8_t *bytes, std::size_t len, const std::optional<RequestView> &lastRequest)
+{
+    FrameCheck c;
+    if (len < 4) {
+        c.tooShort = true;
+        return c;
+    }
+    c.station = bytes[0];
+    c.function = bytes[1];
+    c.crcRight = crcRight(bytes, len);
+    if (c.function & kExceptionBit) {
+        c.exception = true;
+        c.exceptionCode = bytes[2];
+        c.expectedLength = 5;
+    } else if (c.function == 3 || c.function == 4) {
+        c.expectedLength = std::size_t(bytes[2]) + 5;
+    } else if (lastRequest && lastRequest->len >= 2 && lastRequest->bytes[1] == c.function) {
+        c.expectedLength = expectedReplyLength(lastRequest->bytes, lastRequest->len);
+    }
+    c.lengthWrong = c.expectedLength != 0 && len != c.expectedLength;
+    // Bytes after a whole frame (noise, a second reply) leave its own CRC standing.
+    if (c.lengthWrong && c.expectedLength >= 4 && len > c.expectedLength)
+        c.crcRight = crcRight(bytes, c.expectedLength);
+    // The address read goes to a station that answers with its own address.
+    if (lastRequest && lastRequest->len >= 1 && lastRequest->bytes[0] != 250)
+        c.stationWrong = lastRequest->bytes[0] != c.station;
+    return c;
+}
+
+std::string_view exceptionMeaning(std::uint8_t code)
+{
+    switch (code) {
+    case 0x01: return "非法功能";
+    case 0x02: return "非法数据地址";
+    case 0x03: return "非法数据值";
+    case 0x04: return "从站设备故障";
+    case 0x05: return "确认";
+    case 0x06: return "从站设备忙";
+    case 0x08: return "存储奇偶性差错";
+    case 0x0A: return "网关路径不可用";
+    case 0x0B: return "网关目标设备无响应";
+    default: return "未知异常";
+    }
+}
+
+std::string requestNote(const std::uint8_t *bytes, std::size_t len)
+{
+    const FrameCheck c = checkRequest(bytes, len);
+    if (c.tooShort)
+        return "帧过短";
+    std::string out = "站号 " + std::to_string(c.station) + " · " + hex2(c.function) + " " + functionName(c.function);
+    if (len >= 6) {
+        if (c.function == 3 || c.function == 4)
+            out += " · 起始 " + std::to_string(word(bytes, 2)) + " · 数量 " + std::to_string(word(bytes, 4));
+        else if (c.function == 6)
+            out += " · 寄存器 " + hex4(word(bytes, 2)) + " · 值 " + std::to_string(word(bytes, 4));
+    }
+    appendCrc(out, c);
+    if (c.lengthWrong)
+        out += " · 长度 " + std::to_string(len) + " 字节";
+    return out;
+}
+
+std::string replyNote(const std::uint8_t *bytes, std::size_t len, const std::optional<RequestView> &lastRequest,
+                      std::int64_t replyUs)
+{
+    const FrameCheck c = checkReply(bytes, len, lastRequest);
+    std::string out;
+    if (c.tooShort) {
+        out = "帧过短 (" + std::to_string(len) + " 字节)";
+    } else {
+        out = "站号 " + std::to_string(c.station);
+        if (c.exception) {
+            out += " · 异常应答 " + hex2(c.function) + " · 代码 " + hex2(c.exceptionCode) + " "
+                + std::string(exceptionMeaning(c.exceptionCode));
+        } else {
+            out += " · " + hex2(c.function) + " " + functionName(c.function);
+            if ((c.function == 3 || c.function == 4) && len >= 3)
+                out += " · " + std::to_string(bytes[2] / 2) + " 个寄存器";
+            else if (c.function == 6 && len >= 6)
+                out += " · 寄存器 " + hex4(word(bytes, 2)) + " · 值 " + std::to_string(word(bytes, 4));
+        }
+        appendCrc(out, c);
+        if (c.lengthWrong)
+            out += " · 长度 " + std::to_string(len) + " 字节, 应为 " + std::to_string(c.expectedLength);
+        if (c.stationWrong)
+            out += " · 站号不符";
+    }
+    if (replyUs >= 0) {
+        char buf[48];
+        std::snprintf(buf, sizeof buf, " · 应答 %.1f ms", double(replyUs) / 1000.0);
+        out += buf;
+    } else {
+        out += " · 无请求";
+    }
+    return out;
+}
+
+} // namespace zpv::rec

@@ -1,0 +1,21 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace zpv::rec {
+
+// Wall-clock time in microseconds since 1970-01-01 00:00 UTC.
+using TimeUs = std::int64_t;
+
+TimeUs nowUs();
+
+// The local zone's offset from UTC at time t, in minutes (480 in China).
+int localOffsetMinutes(TimeUs t);
+
+// "2026-12-31T18:49:24.123+08:00": the local time at offsetMinutes, to the millisecond.
+std::string isoTime(TimeUs t, int offsetMinutes);
+
+// "18:49:24.123": the time of day at offsetMinutes, to the millisecond.
+std::string clockTime(TimeUs t, int offsetMinutes);
+
+} // namespace zpv::rec

@@ -1,0 +1,52 @@
+#include "records/trend_series.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace zpv::rec {
+
+std::optional<double> rowNumber(const std::string &text)
+{
+    // Not strtod: the process locale may want a decimal comma.
+    double v = 0;
+    const char *end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, v);
+    if (ec != std::errc() || ptr != end || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+void TrendSeries::push(Series &s, double t, double v)
+{
+    if (s.t.size() >= m_cap) {
+        s.t.pop_front();
+        s.v.pop_front();
+    }
+    s.t.push_back(t);
+    s.v.push_back(v);
+}
+
+void TrendSeries::add(TimeUs t, unsigned rowMask, const std::array<std::string, 13> &texts)
+{
+    const double secs = double(t) / 1e6;
+    const auto reached = [&](int row) { return (rowMask >> row & 1u) != 0; };
+    const auto take = [&](int row, Series &s) {
+        if (!reached(row))
+            return;
+        if (const auto v = rowNumber(texts[std::size_t(row)]))
+            push(s, secs, *v);
+    };
+    take(0, m_temperature);
+    take(1, m_humidity);
+    take(2, m_relay);
+    const auto limit = [&](int row, std::optional<double> &out) {
+        if (reached(row))
+            out = rowNumber(texts[std::size_t(row)]);
+    };
+    limit(3, temperatureHigh);
+    limit(4, temperatureLow);
+    limit(7, humidityHigh);
+    limit(8, humidityLow);
+}
+
+} // namespace zpv::rec

@@ -1,0 +1,355 @@
+// The records window against the simulated controller: the button, the chart,
+// the traffic log with its fault marks, the readings files and the line
+// statistics, with the simulator's line faults.
+#include "support/waits.h"
+#include "records/readings_record.h"
+#include "serial/comm_control.h"
+#include "support/csv_reader.h"
+#include "support/message_catcher.h"
+#include "support/sim_process.h"
+#include "support/window_helpers.h"
+#include "ui/background_save.h"
+#include "ui/frm_main.h"
+#include "ui/frm_records.h"
+#include "ui/records_recorder.h"
+#include "ui/traffic_log_model.h"
+#include "ui/trend_chart.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace zpv::rec;
+using zpvtest::readCsvFile;
+using zpvtest::Table;
+
+namespace {
+
+// Polls at `periodMs` through the window's own button.
+void startPolling(frmMain &w, int periodMs)
+{
+    w.txtTimerSet->setText(QString::number(periodMs));
+    w.cmdOneM->click();
+}
+
+QStringList rowTextsOf(const ReadingsRecord &rec, std::size_t row)
+{
+    QStringList out;
+    for (int k = 0; k < kRowCount; ++k)
+        out << QString::fromStdString(std::string(rec.text(row, k)));
+    return out;
+}
+
+} // namespace
+
+class RecordsWithSimTest : public QObject {
+    Q_OBJECT
+private slots:
+    void buttonOpensAndRaisesOneWindow()
+    {
+        qputenv("ZPV4120_COM1", "/nonexistent");
+        frmMain w;
+        w.show();
+        QVERIFY(w.cmdRecords);
+        QCOMPARE(w.cmdRecords->objectName(), QStringLiteral("cmdRecords"));
+        QCOMPARE(w.cmdRecords->parentWidget(), static_cast<QWidget *>(w.Frame5));
+        QCOMPARE(w.cmdRecords->text(), QStringLiteral("记录与曲线"));
+        QCOMPARE(w.cmdRecords->geometry(), QRect(8, 440, 145, 25)); // 120, 6600, 2175 x 375 twips
+        QVERIFY(!w.records);
+
+        w.cmdRecords->click();
+        QVERIFY(w.records);
+        frmRecords *r = w.records;
+        QCOMPARE(r->objectName(), QStringLiteral("frmRecords"));
+        QVERIFY(r->isWindow());
+        QTRY_VERIFY_WITH_TIMEOUT(r->isVisible(), kHangMs);
+        QVERIFY(r->tmrRefresh->isActive());
+
+        QVERIFY(r->close());
+        QVERIFY(!r->isVisible());
+        QVERIFY(!r->tmrRefresh->isActive()); // nothing of it runs while closed
+        QVERIFY(w.isVisible());
+        w.cmdRecords->click();
+        QCOMPARE(w.records, r); // the same window, with what it held
+        QTRY_VERIFY_WITH_TIMEOUT(r->isVisible(), kHangMs);
+    }
+
+    // Records are kept with the window closed; opening it later shows them.
+    void pollingFillsChartLogAndRecord()
+    {
+        SimProcess sim;
+        QVERIFY(sim.ok());
+        sim.mapPort(1);
+        MessageCatcher catcher;
+        frmMain w;
+        QVERIFY(w.MSComm1->PortOpen());
+        startPolling(w, 60);
+        QTRY_VERIFY_WITH_TIMEOUT(w.recorder->readings().size() >= 5, kHangMs);
+        w.cmdStopOnce->click();
+        QVERIFY(!w.records);
+
+        w.cmdRecords->click();
+        frmRecords *r = w.records;
+        QTRY_VERIFY_WITH_TIMEOUT(r->isVisible(), kHangMs);
+        QTest::qWait(200); // the reply in flight when polling stopped
+
+        // Every register read is a row with the texts the window shows.
+        const ReadingsRecord &rec = w.recorder->readings();
+        QCOMPARE(rowTextsOf(rec, rec.size() - 1), kSteadyRows);
+        for (std::size_t i = 1; i < rec.size(); ++i)
+            QVERIFY(rec.time(i) > rec.time(i - 1));
+
+        // The log: request, reply, request, reply..., all of them right.
+        const TrafficLog &log = w.recorder->log();
+        QVERIFY(log.size() >= 10);
+        for (std::size_t i = 0; i < log.size(); ++i) {
+            const TrafficEntry &e = log.at(i);
+            QCOMPARE(e.direction, i % 2 == 0 ? Direction::Sent : Direction::Received);
+            QVERIFY2(!e.fault, e.note().c_str());
+        }
+        QCOMPARE(QString::fromStdString(log.at(0).hexText()), QStringLiteral("01 03 00 00 00 0D 84 0F"));
+        QVERIFY(QString::fromStdString(log.at(1).note())
+                    .startsWith(QStringLiteral("站号 1 · 03 读寄存器 · 13 个寄存器 · CRC 正确 · 应答 ")));
+
+        // The chart: one point per read and the limits of rows 3, 4, 7, 8.
+        r->tabRecords->setCurrentIndex(0);
+        r->refresh();
+        QCOMPARE(std::size_t(r->plotTrend->temperatureGraph()->dataCount()), rec.size());
+        QCOMPARE(r->plotTrend->temperatureGraph()->data()->at(0)->value, 25.34);
+        QCOMPARE(r->plotTrend->limitShown(0), std::optional<double>(30.0));
+        QCOMPARE(r->plotTrend->limitShown(1), std::optional<double>(20.0));
+        QCOMPARE(r->plotTrend->limitShown(2), std::optional<double>(70.0));
+        QCOMPARE(r->plotTrend->limitShown(3), std::optional<double>(50.0));
+
+        // The statistics of the run.
+        const auto s = w.recorder->stats().summary();
+        QCOMPARE(s.requests, std::uint64_t(log.size() / 2));
+        QCOMPARE(s.replies, s.requests);
+        QCOMPARE(s.missing + s.crcErrors + s.exceptions, std::uint64_t(0));
+        QVERIFY(*s.periodMeanMs > 55 && *s.periodMeanMs < 70);
+        QVERIFY(r->lblStats->text().contains(QStringLiteral("请求 %1　应答 %1　缺失应答 0　CRC 错误 0").arg(s.requests)));
+
+        // The log table shows every row, and the window's boxes are untouched.
+        r->tabRecords->setCurrentIndex(1);
+        r->refresh();
+        QCOMPARE(r->tblLog->model()->rowCount(), int(log.size()));
+        QCOMPARE(rowTexts(w), kSteadyRows);
+        QVERIFY(catcher.messages.isEmpty());
+    }
+
+    void faultsAreMarked_data()
+    {
+        QTest::addColumn<QStringList>("simArgs");
+        QTest::addColumn<QString>("start");  // txtStartID
+        QTest::addColumn<QString>("count");  // txtDataLength
+        QTest::addColumn<QString>("noteHas");
+        QTest::addColumn<QString>("stats");  // crc errors, exceptions, replies > 0, missing > 0
+        QTest::newRow("--bad-crc") << QStringList{"--steady", "--bad-crc"} << "0" << "13"
+                                   << QStringLiteral("CRC 错误") << QStringLiteral("all 0 yes no");
+        // A 5-byte exception reply never reaches the window's threshold of 31:
+        // only the log and the statistics see it.
+        QTest::newRow("illegal address") << QStringList{"--steady"} << "200" << "13"
+                                         << QStringLiteral("异常应答 83 · 代码 02 非法数据地址")
+                                         << QStringLiteral("0 all yes no");
+        QTest::newRow("another station") << QStringList{"--steady", "--address", "7"} << "0" << "13" << QString()
+                                         << QStringLiteral("0 0 no yes");
+    }
+
+    void faultsAreMarked()
+    {
+        QFETCH(QStringList, simArgs);
+        QFETCH(QString, start);
+        QFETCH(QString, count);
+        QFETCH(QString, noteHas);
+        QFETCH(QString, stats);
+        SimProcess sim(simArgs);
+        QVERIFY(sim.ok());
+        sim.mapPort(1);
+        MessageCatcher catcher;
+        frmMain w;
+        w.cmdRecords->click();
+        frmRecords *r = w.records;
+        r->tabRecords->setCurrentIndex(1);
+        w.txtStartID->setText(start);
+        w.txtDataLength->setText(count);
+        startPolling(w, 60);
+        QTRY_VERIFY_WITH_TIMEOUT(w.recorder->stats().summary().requests >= 4, kHangMs);
+        if (!noteHas.isEmpty()) {
+            QTRY_VERIFY_WITH_TIMEOUT(r->logModel()->rowCount() >= 4, kHangMs);
+            // The faulty rows are marked in the table, and the filter finds them.
+            r->cboLogFilter->setCurrentIndex(TrafficLogModel::FaultsOnly);
+            QTRY_VERIFY_WITH_TIMEOUT(r->logModel()->rowCount() >= 2, kHangMs);
+            for (int i = 0; i < r->logModel()->rowCount(); ++i) {
+                const QModelIndex note = r->logModel()->index(i, TrafficLogModel::Note);
+                QCOMPARE(r->logModel()->index(i, TrafficLogModel::Direction).data().toString(), QStringLiteral("接收"));
+                QVERIFY2(note.data().toString().contains(noteHas), qPrintable(note.data().toString()));
+                QCOMPARE(note.data(Qt::BackgroundRole).value<QBrush>().color(), QColor(0xFF, 0xD6, 0xD6));
+            }
+            r->cboLogFilter->setCurrentIndex(TrafficLogModel::SentOnly);
+            QVERIFY(r->logModel()->rowCount() >= 4);
+            QVERIFY(!r->logModel()->index(0, 0).data(Qt::BackgroundRole).isValid());
+        }
+        w.cmdStopOnce->click();
+        QTest::qWait(200);
+        const auto s = w.recorder->stats().summary();
+        const QStringList want = stats.split(QLatin1Char(' '));
+        const auto check = [&](const QString &w, std::uint64_t v, std::uint64_t all) {
+            if (w == QLatin1String("all"))
+                return v == all && v > 0;
+            if (w == QLatin1String("yes"))
+                return v > 0;
+            if (w == QLatin1String("no"))
+                return v == 0;
+            return v == w.toULongLong();
+        };
+        QVERIFY2(check(want[0], s.crcErrors, s.replies), "CRC errors");
+        QVERIFY2(check(want[1], s.exceptions, s.replies), "exceptions");
+        QVERIFY2(check(want[2], s.replies, 0), "replies");
+        QVERIFY2(check(want[3], s.missing, 0), "missing");
+        QVERIFY(catcher.messages.isEmpty());
+    }
+
+    // Streamed rows are on disk as they come; an ended line loses none.
+    void recordToFileAndSave()
+    {
+        auto sim = std::make_unique<SimProcess>();
+        QVERIFY(sim->ok());
+        sim->mapPort(1);
+        QTemporaryDir dir;
+        MessageCatcher catcher(50); // the window's own message when the line goes
+        frmMain w;
+        w.cmdRecords->click();
+        frmRecords *r = w.records;
+        r->tabRecords->setCurrentIndex(2);
+        const QString streamed = dir.filePath(QStringLiteral("记录.csv"));
+        QVERIFY(r->startRecordingTo(streamed));
+        QCOMPARE(r->cmdRecordFile->text(), QStringLiteral("停止记录"));
+        startPolling(w, 60);
+        QTRY_VERIFY_WITH_TIMEOUT(w.recorder->rowsRecorded() >= 4, kHangMs);
+
+        sim->stop(); // the adapter is pulled mid-run
+        QTRY_VERIFY_WITH_TIMEOUT(!w.MSComm1->PortOpen(), kHangMs);
+        const Table t = readCsvFile(streamed);
+        QCOMPARE(t.size(), std::size_t(w.recorder->rowsRecorded() + 1));
+        QCOMPARE(t[0].size(), std::size_t(14));
+        QCOMPARE(QString::fromStdString(t[0][1]), QStringLiteral("温度值 (℃)"));
+        const ReadingsRecord &rec = w.recorder->readings();
+        const std::size_t first = rec.size() - (t.size() - 1);
+        for (std::size_t i = 1; i < t.size(); ++i) {
+            QStringList texts;
+            for (std::size_t k = 1; k < 14; ++k)
+                texts << QString::fromStdString(t[i][k]);
+            QCOMPARE(texts, rowTextsOf(rec, first + i - 1));
+            const QDateTime when = QDateTime::fromString(QString::fromStdString(t[i][0]), Qt::ISODateWithMs);
+            QCOMPARE(when.toMSecsSinceEpoch(), rec.time(first + i - 1) / 1000);
+        }
+        r->stopRecording();
+        QCOMPARE(r->cmdRecordFile->text(), QStringLiteral("记录到文件…"));
+
+        // Saving what is held, on the worker, to the same columns.
+        const QString saved = dir.filePath(QStringLiteral("数据.csv"));
+        QSignalSpy done(r->saver(), &BackgroundSave::finished);
+        r->saveDataTo(saved);
+        QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, kHangMs);
+        QVERIFY(done[0][1].toBool());
+        const Table all = readCsvFile(saved);
+        QCOMPARE(all.size(), rec.size() + 1);
+        QCOMPARE(all[0], t[0]);
+        QCOMPARE(all.back(), t.back());
+
+        // The log as text and as CSV.
+        const QString logTxt = dir.filePath(QStringLiteral("log.txt"));
+        r->saveLogTo(logTxt);
+        QTRY_COMPARE_WITH_TIMEOUT(done.size(), 2, kHangMs);
+        QFile txt(logTxt);
+        QVERIFY(txt.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(txt.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), int(w.recorder->log().size()));
+        QVERIFY(lines[0].contains(QStringLiteral("\t发送\t01 03 00 00 00 0D 84 0F\t站号 1")));
+        const QString logCsv = dir.filePath(QStringLiteral("log.csv"));
+        r->saveLogTo(logCsv);
+        QTRY_COMPARE_WITH_TIMEOUT(done.size(), 3, kHangMs);
+        QCOMPARE(readCsvFile(logCsv).size(), w.recorder->log().size() + 1);
+    }
+
+    void recordingStopsOnAFileError()
+    {
+        if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+            QSKIP("no /dev/full here");
+        SimProcess sim;
+        QVERIFY(sim.ok());
+        sim.mapPort(1);
+        MessageCatcher catcher(50);
+        frmMain w;
+        w.cmdRecords->click();
+        frmRecords *r = w.records;
+        r->tabRecords->setCurrentIndex(2);
+        // The mark and the header fit the C library's buffer; the first flush fails.
+        QVERIFY(!r->startRecordingTo(QStringLiteral("/dev/full")));
+        QTRY_COMPARE_WITH_TIMEOUT(catcher.messages.size(), 1, kHangMs);
+        QCOMPARE(catcher.messages[0].text, QStringLiteral("无法开始记录。"));
+        QVERIFY(!w.recorder->recording());
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("r.csv"));
+        QVERIFY(r->startRecordingTo(path));
+        startPolling(w, 60);
+        QTRY_VERIFY_WITH_TIMEOUT(w.recorder->rowsRecorded() >= 2, kHangMs);
+        QVERIFY(QFile::remove(path)); // someone deletes the file
+        QTRY_COMPARE_WITH_TIMEOUT(catcher.messages.size(), 2, kHangMs);
+        QCOMPARE(catcher.messages[1].text, QStringLiteral("记录已停止：写入文件失败，已写入的数据保留在文件中。"));
+        QVERIFY(!w.recorder->recording());
+        QTRY_COMPARE_WITH_TIMEOUT(r->cmdRecordFile->text(), QStringLiteral("记录到文件…"), kHangMs);
+        // Polling goes on, and the rows are still kept in memory.
+        const std::size_t held = w.recorder->readings().size();
+        QTRY_VERIFY_WITH_TIMEOUT(w.recorder->readings().size() > held, kHangMs);
+        QCOMPARE(catcher.messages.size(), 2);
+    }
+
+    void lineTimeWarning_data()
+    {
+        QTest::addColumn<QString>("baud");
+        QTest::addColumn<int>("period");
+        QTest::addColumn<QString>("warning"); // empty: none
+        QTest::newRow("9600, 50 ms") << "9600" << 50 << QString();
+        QTest::newRow("4800, 50 ms") << "4800" << 50
+                                     << QStringLiteral("警告：循环周期 50 ms 短于线路所需的 95.8 ms（13 个寄存器，4800 波特），"
+                                                       "请求与应答会在半双工 RS-485 线路上冲突。");
+        QTest::newRow("4800, 100 ms") << "4800" << 100 << QString();
+    }
+
+    void lineTimeWarning()
+    {
+        QFETCH(QString, baud);
+        QFETCH(int, period);
+        QFETCH(QString, warning);
+        SimProcess sim;
+        QVERIFY(sim.ok());
+        sim.mapPort(1);
+        MessageCatcher catcher;
+        frmMain w;
+        const int i = w.Combo2->findText(baud);
+        QVERIFY(i >= 0);
+        w.Combo2->setCurrentIndex(i);
+        emit w.Combo2->activated(i);
+        w.cmdRecords->click();
+        frmRecords *r = w.records;
+        startPolling(w, period);
+        QTRY_VERIFY_WITH_TIMEOUT(w.recorder->stats().summary().requests >= 2, kHangMs);
+        r->refresh();
+        QTRY_COMPARE_WITH_TIMEOUT(r->lblLineWarning->isVisible(), !warning.isEmpty(), kHangMs);
+        if (!warning.isEmpty())
+            QCOMPARE(r->lblLineWarning->text(), warning);
+        w.cmdStopOnce->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!r->lblLineWarning->isVisible(), kHangMs);
+    }
+};
+
+QTEST_MAIN(RecordsWithSimTest)
+#include "test_records_with_sim.moc"

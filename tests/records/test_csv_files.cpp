@@ -1,0 +1,185 @@
+// CSV files as a spreadsheet reads them: each file the records write is read
+// back from disk with an RFC 4180 parser written here, not with our writer.
+#include "records/csv_writer.h"
+
+#include "support/csv_reader.h"
+#include "wire_bytes.h"
+
+#include <QtTest>
+
+
+using namespace zpv::rec;
+using zpvtest::bytesFromHex;
+using zpvtest::qs;
+
+using zpvtest::readCsvFile;
+using zpvtest::Table;
+
+namespace {
+
+RowTextArray rowTexts(const std::string &first)
+{
+    RowTextArray t{first, "60.00", "1", "30.00", "20.00", "0.50", "0.00",
+                                  "80.00", "40.00", "1.00", "0.00", "1", "9600"};
+    return t;
+}
+
+const QRegularExpression kIso(QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d$)"));
+
+} // namespace
+
+class TestCsvFiles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readingsDocument()
+    {
+        ReadingsRecord record;
+        const TimeUs t0 = 1'798'714'164'123'000;
+        // Texts as typed into a box that no reply reached: they travel as they are.
+        const std::string odd[] = {"25.34", "1,5", "say \"hi\"", "two\r\nlines", "温度"};
+        for (int i = 0; i < 5; ++i)
+            record.add(t0 + i * 50'000, rowTexts(odd[i]));
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("readings.csv"));
+        std::string error;
+        QVERIFY(writeWholeFile(path.toStdString(), readingsCsvDocument(record.table()), &error));
+
+        const Table t = readCsvFile(path);
+        QCOMPARE(t.size(), std::size_t(6));
+        const std::vector<std::string> header{"时间 (ISO 8601)", "温度值 (℃)", "湿度值 (%RH)", "继电状态",
+                                              "温度上限 (℃)", "温度下限 (℃)", "温度回差 (℃)", "温度校正 (℃)",
+                                              "湿度上限 (%RH)", "湿度下限 (%RH)", "湿度回差 (%RH)",
+                                              "湿度校正 (%RH)", "控制模式", "波特率 (bit/s)"};
+        QCOMPARE(t[0], header);
+        for (int i = 0; i < 5; ++i) {
+            const auto &r = t[std::size_t(i + 1)];
+            QCOMPARE(r.size(), std::size_t(14));
+            QVERIFY2(kIso.match(qs(r[0])).hasMatch(), r[0].c_str());
+            const QDateTime when = QDateTime::fromString(qs(r[0]), Qt::ISODateWithMs);
+            QCOMPARE(when.toMSecsSinceEpoch(), (t0 + i * 50'000) / 1000);
+            QCOMPARE(r[1], odd[i]);
+            QCOMPARE(r[13], std::string("9600"));
+        }
+    }
+
+    // Each row gives back the texts it was given; texts are kept once; the
+    // cap drops the oldest rows.
+    void recordKeepsRowsAsShown()
+    {
+        ReadingsRecord record(3);
+        const char *temps[] = {"25.34", "25.34", "25.35", "25.34", "25.35"};
+        for (int i = 0; i < 5; ++i)
+            record.add(i + 1, rowTexts(temps[i]));
+        QCOMPARE(record.size(), std::size_t(3));
+        QCOMPARE(record.dropped(), std::uint64_t(2));
+        for (std::size_t i = 0; i < 3; ++i) {
+            QCOMPARE(record.time(i), TimeUs(i + 3));
+            const RowTextArray want = rowTexts(temps[i + 2]);
+            for (int k = 0; k < kRowCount; ++k)
+                QCOMPARE(std::string(record.text(i, k)), want[std::size_t(k)]);
+        }
+        // Two temperatures and the twelve other texts ("0.00" twice, "1" twice).
+        QCOMPARE(record.table().texts.size(), std::size_t(2 + 10));
+        // A copy to save from stands on its own.
+        const ReadingsTable copy = record.table();
+        record.add(9, rowTexts("99.99"));
+        QCOMPARE(copy.size(), std::size_t(3));
+        QCOMPARE(std::string(copy.text(2, 0)), std::string("25.35"));
+        QCOMPARE(std::string(record.text(2, 0)), std::string("99.99"));
+    }
+
+    void trafficDocument()
+    {
+        TrafficLog log;
+        const auto req = bytesFromHex(QStringLiteral("01 03 00 00 00 02 C4 0B"));
+        const auto bad = bytesFromHex(QStringLiteral("01 03 04 09 E6 17 70 16 4D"));
+        log.addSent(1'798'714'164'000'000, req.data(), req.size());
+        log.addReceived(1'798'714'164'045'000, bad.data(), bad.size());
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("log.csv"));
+        QVERIFY(writeWholeFile(path.toStdString(), trafficCsvDocument(log.rows()), nullptr));
+        const Table t = readCsvFile(path);
+        QCOMPARE(t.size(), std::size_t(3));
+        QCOMPARE(t[0], (std::vector<std::string>{"时间 (ISO 8601)", "方向", "数据 (十六进制)", "说明", "故障"}));
+        QCOMPARE(t[1][1], std::string("发送"));
+        QCOMPARE(t[1][2], std::string("01 03 00 00 00 02 C4 0B"));
+        QCOMPARE(t[1][4], std::string("否"));
+        QCOMPARE(t[2][1], std::string("接收"));
+        QCOMPARE(t[2][3], std::string("站号 1 · 03 读寄存器 · 2 个寄存器 · CRC 错误 · 应答 45.0 ms"));
+        QCOMPARE(t[2][4], std::string("是"));
+
+        const std::string text = trafficTextDocument(log.rows());
+        QCOMPARE(std::count(text.begin(), text.end(), '\n'), 2L);
+        QVERIFY(text.find("\t接收\t01 03 04 09 E6 17 70 16 4D\t站号 1") != std::string::npos);
+    }
+
+    // Every row is on disk once append returns, while the file is still open.
+    void streamFlushesEachRow()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("stream.csv"));
+        CsvStream stream;
+        QVERIFY(stream.open(path.toStdString(), readingsCsvHeader()));
+        QCOMPARE(readCsvFile(path).size(), std::size_t(1));
+        ReadingsRecord record;
+        for (int i = 1; i <= 3; ++i) {
+            record.add(TimeUs(i) * 1'000'000, rowTexts(std::to_string(i)));
+            QVERIFY(stream.append(readingsCsvLine(record.table(), record.size() - 1, 0)));
+            const Table t = readCsvFile(path);
+            QCOMPARE(t.size(), std::size_t(i + 1));
+            QCOMPARE(t.back()[1], std::to_string(i));
+        }
+        QCOMPARE(stream.rowsWritten(), std::uint64_t(3));
+    }
+
+    void streamErrors_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<int>("error");
+        QTest::newRow("disk full") << QStringLiteral("full") << int(FileError::Write);
+        QTest::newRow("no such folder") << QStringLiteral("folder") << int(FileError::Open);
+        QTest::newRow("a folder, not a file") << QStringLiteral("dir") << int(FileError::Open);
+        QTest::newRow("file removed") << QStringLiteral("removed") << int(FileError::Removed);
+    }
+
+    void streamErrors()
+    {
+        QFETCH(QString, what);
+        QFETCH(int, error);
+        QTemporaryDir dir;
+        QString path = dir.filePath(QStringLiteral("r.csv"));
+        if (what == QLatin1String("full")) {
+            if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+                QSKIP("no /dev/full here");
+            path = QStringLiteral("/dev/full");
+        } else if (what == QLatin1String("folder")) {
+            path = dir.filePath(QStringLiteral("missing/r.csv"));
+        } else if (what == QLatin1String("dir")) {
+            path = dir.path();
+        }
+        CsvStream stream;
+        bool ok = stream.open(path.toStdString(), readingsCsvHeader());
+        ReadingsRecord record;
+        record.add(1, rowTexts("25.34"));
+        const std::string line = readingsCsvLine(record.table(), 0, 0);
+        if (ok && what == QLatin1String("removed")) {
+            QVERIFY(stream.append(line));
+            QVERIFY(QFile::remove(path));
+        }
+        if (ok)
+            ok = stream.append(line);
+        QVERIFY(!ok);
+        QCOMPARE(int(stream.error()), error);
+        QVERIFY(!stream.isOpen());
+        if (error != int(FileError::Removed))
+            QVERIFY(!stream.errorText().empty());
+        QVERIFY(!stream.append(line)); // stays stopped
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCsvFiles)
+#include "test_csv_files.moc"

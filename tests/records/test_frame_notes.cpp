@@ -1,0 +1,156 @@
+// Decoding notes and fault marks of the traffic log, and its cap.
+#include "records/traffic_log.h"
+
+#include "wire_bytes.h"
+
+#include <QtTest>
+
+using namespace zpv::rec;
+using zpvtest::bytesFromHex;
+using zpvtest::qs;
+
+class TestFrameNotes : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void notes_data()
+    {
+        QTest::addColumn<QString>("request"); // sent before; empty: none
+        QTest::addColumn<QString>("received"); // empty: the row is the request itself
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<bool>("fault");
+
+        const QString read13 = QStringLiteral("01 03 00 00 00 0D 84 0F");
+        const QString reply13 = QStringLiteral(
+            "01 03 1A 09 E6 17 70 00 00 0B B8 07 D0 00 64 00 00 1B 58 0F A0 00 C8 00 00 00 01 25 80 18 31");
+        QTest::newRow("01 03 00 00 00 0D 84 0F") << read13 << QString()
+            << QStringLiteral("站号 1 · 03 读寄存器 · 起始 0 · 数量 13 · CRC 正确") << false;
+        QTest::newRow("01 03 00 00 00 0D 84 0E") << QStringLiteral("01 03 00 00 00 0D 84 0E") << QString()
+            << QStringLiteral("站号 1 · 03 读寄存器 · 起始 0 · 数量 13 · CRC 错误") << true;
+        QTest::newRow("01 06 0A 03 03 E8 7A AC") << QStringLiteral("01 06 0A 03 03 E8 7A AC") << QString()
+            << QStringLiteral("站号 1 · 06 写寄存器 · 寄存器 0A03 · 值 1000 · CRC 正确") << false;
+        QTest::newRow("reply 13 registers") << read13 << reply13
+            << QStringLiteral("站号 1 · 03 读寄存器 · 13 个寄存器 · CRC 正确 · 应答 45.2 ms") << false;
+        QTest::newRow("reply 13 registers, CRC 18 30") << read13 << reply13.left(reply13.size() - 1) + QLatin1Char('0')
+            << QStringLiteral("站号 1 · 03 读寄存器 · 13 个寄存器 · CRC 错误 · 应答 45.2 ms") << true;
+        QTest::newRow("01 83 02 C0 F1") << read13 << QStringLiteral("01 83 02 C0 F1")
+            << QStringLiteral("站号 1 · 异常应答 83 · 代码 02 非法数据地址 · CRC 正确 · 应答 45.2 ms") << true;
+        QTest::newRow("01 83 0B, wrong CRC") << read13 << QStringLiteral("01 83 0B 00 00")
+            << QStringLiteral("站号 1 · 异常应答 83 · 代码 0B 网关目标设备无响应 · CRC 错误 · 应答 45.2 ms") << true;
+        QTest::newRow("01 03 cut short") << read13 << QStringLiteral("01 03")
+            << QStringLiteral("帧过短 (2 字节) · 应答 45.2 ms") << true;
+        // A whole frame with a byte after it: its own CRC still checks.
+        QTest::newRow("01 03 04 ... for 2 registers, 1 byte more") << QStringLiteral("01 03 00 00 00 02 C4 0B")
+            << QStringLiteral("01 03 04 09 E6 17 70 16 4C 00")
+            << QStringLiteral("站号 1 · 03 读寄存器 · 2 个寄存器 · CRC 正确 · 长度 10 字节, 应为 9 · 应答 45.2 ms")
+            << true;
+        QTest::newRow("01 03 1A ... cut after 20 bytes") << read13 << reply13.left(20 * 3 - 1)
+            << QStringLiteral("站号 1 · 03 读寄存器 · 13 个寄存器 · CRC 错误 · 长度 20 字节, 应为 31 · 应答 45.2 ms")
+            << true;
+        QTest::newRow("02 03 04 ... from station 2") << QStringLiteral("01 03 00 00 00 02 C4 0B")
+            << QStringLiteral("02 03 04 09 E6 17 70 25 4C")
+            << QStringLiteral("站号 2 · 03 读寄存器 · 2 个寄存器 · CRC 正确 · 站号不符 · 应答 45.2 ms") << true;
+        QTest::newRow("address read answered by station 5") << QStringLiteral("FA 03 00 00 00 01 91 81")
+            << QStringLiteral("05 03 02 00 05 89 87")
+            << QStringLiteral("站号 5 · 03 读寄存器 · 1 个寄存器 · CRC 正确 · 应答 45.2 ms") << false;
+        QTest::newRow("write echo") << QStringLiteral("01 06 0A 03 03 E8 7A AC") << QStringLiteral("01 06 0A 03 03 E8 7A AC")
+            << QStringLiteral("站号 1 · 06 写寄存器 · 寄存器 0A03 · 值 1000 · CRC 正确 · 应答 45.2 ms") << false;
+        QTest::newRow("block with no request") << QString() << QStringLiteral("01 03 04 09 E6 17 70 16 4C")
+            << QStringLiteral("站号 1 · 03 读寄存器 · 2 个寄存器 · CRC 正确 · 无请求") << true;
+    }
+
+    void notes()
+    {
+        QFETCH(QString, request);
+        QFETCH(QString, received);
+        QFETCH(QString, note);
+        QFETCH(bool, fault);
+
+        TrafficLog log;
+        const TimeUs t0 = 1'790'000'000'000'000;
+        if (!request.isEmpty()) {
+            const auto req = bytesFromHex(request);
+            log.addSent(t0, req.data(), req.size());
+        }
+        if (!received.isEmpty()) {
+            const auto block = bytesFromHex(received);
+            log.addReceived(t0 + 45'200, block.data(), block.size());
+        }
+        const TrafficEntry &row = log.at(log.size() - 1);
+        QCOMPARE(qs(row.note()), note);
+        QCOMPARE(row.fault, fault);
+        QCOMPARE(qs(row.hexText()), received.isEmpty() ? request : received);
+    }
+
+    // The oldest rows go first and are counted; a reply still pairs with its
+    // request after the request's own row has been dropped.
+    void capDropsOldest()
+    {
+        TrafficLog log(3);
+        const auto req = bytesFromHex(QStringLiteral("01 03 00 00 00 02 C4 0B"));
+        const auto reply = bytesFromHex(QStringLiteral("01 03 04 09 E6 17 70 16 4C"));
+        for (int i = 0; i < 4; ++i) {
+            log.addSent(1000 * i, req.data(), req.size());
+            log.addReceived(1000 * i + 300, reply.data(), reply.size());
+        }
+        QCOMPARE(log.size(), std::size_t(3));
+        QCOMPARE(log.dropped(), std::uint64_t(5));
+        QCOMPARE(log.added(), std::uint64_t(8));
+        QCOMPARE(log.at(0).time, TimeUs(2300));
+        QCOMPARE(log.at(0).direction, Direction::Received);
+        QCOMPARE(log.at(2).replyUs, std::int64_t(300));
+        QVERIFY(!log.at(2).fault);
+
+        TrafficLog one(1);
+        one.addSent(0, req.data(), req.size());
+        one.addReceived(45'000, reply.data(), reply.size());
+        QCOMPARE(one.size(), std::size_t(1));
+        QCOMPARE(qs(one.at(0).note()), QStringLiteral("站号 1 · 03 读寄存器 · 2 个寄存器 · CRC 正确 · 应答 45.0 ms"));
+    }
+
+    void floodKeepsItsLength()
+    {
+        TrafficLog log;
+        const std::vector<std::uint8_t> flood(5000, 0x55);
+        log.addReceived(0, flood.data(), flood.size());
+        const TrafficEntry &e = log.at(0);
+        QCOMPARE(e.length, std::size_t(5000));
+        QCOMPARE(e.bytes.size(), TrafficLog::kMaxBytesKept);
+        QVERIFY(e.fault);
+        QCOMPARE(qs(e.note()), QStringLiteral("共 5000 字节，只保留前 1024 字节"));
+        QVERIFY(qs(e.hexText()).endsWith(QStringLiteral("55 55 …")));
+    }
+
+    void times_data()
+    {
+        QTest::addColumn<qint64>("us");
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<QString>("iso");
+        QTest::addColumn<QString>("clock");
+        QTest::newRow("UTC+8") << qint64(1'798'714'164'123'456) << 480 << QStringLiteral("2026-12-31T18:49:24.123+08:00")
+                               << QStringLiteral("18:49:24.123");
+        QTest::newRow("UTC, year end") << qint64(1'798'761'599'999'000) << 0
+                                       << QStringLiteral("2026-12-31T23:59:59.999+00:00") << QStringLiteral("23:59:59.999");
+        QTest::newRow("UTC-3:30") << qint64(951'782'400'000'000) << -210
+                                  << QStringLiteral("2000-02-28T20:30:00.000-03:30") << QStringLiteral("20:30:00.000");
+        QTest::newRow("leap day") << qint64(951'868'799'500'000) << 0 << QStringLiteral("2000-02-29T23:59:59.500+00:00")
+                                  << QStringLiteral("23:59:59.500");
+    }
+
+    void times()
+    {
+        QFETCH(qint64, us);
+        QFETCH(int, offset);
+        QFETCH(QString, iso);
+        QFETCH(QString, clock);
+        QCOMPARE(qs(isoTime(us, offset)), iso);
+        QCOMPARE(qs(clockTime(us, offset)), clock);
+        // The zone of this process, as Qt sees it.
+        const QDateTime local = QDateTime::fromMSecsSinceEpoch(us / 1000);
+        QCOMPARE(localOffsetMinutes(us), local.offsetFromUtc() / 60);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestFrameNotes)
+#include "test_frame_notes.moc"

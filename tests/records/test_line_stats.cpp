@@ -1,0 +1,146 @@
+// Line statistics from scripted, timed traffic, and the line time of a read.
+#include "records/line_stats.h"
+#include "records/line_time.h"
+
+#include "wire_bytes.h"
+
+#include <QtTest>
+
+using namespace zpv::rec;
+using zpvtest::bytesFromHex;
+
+namespace {
+
+const char *const kRead2 = "01 03 00 00 00 02 C4 0B";
+const char *const kReply2 = "01 03 04 09 E6 17 70 16 4C";
+
+// "ms S hex" sends a request, "ms R hex" receives a block; times in ms.
+LineStats play(const QStringList &script)
+{
+    LineStats stats;
+    for (const QString &line : script) {
+        const QString ms = line.section(QLatin1Char(' '), 0, 0);
+        const QString kind = line.section(QLatin1Char(' '), 1, 1);
+        const auto bytes = bytesFromHex(line.section(QLatin1Char(' '), 2));
+        const TimeUs t = TimeUs(ms.toDouble() * 1000);
+        if (kind == QLatin1String("S"))
+            stats.onRequest(t, bytes.data(), bytes.size());
+        else
+            stats.onBlock(t, bytes.data(), bytes.size());
+    }
+    return stats;
+}
+
+QString s(double ms, const char *kind, const char *hex)
+{
+    return QStringLiteral("%1 %2 %3").arg(ms).arg(QLatin1String(kind), QLatin1String(hex));
+}
+
+QString opt(const std::optional<double> &v) { return v ? QString::number(*v, 'f', 2) : QStringLiteral("-"); }
+
+} // namespace
+
+class TestLineStats : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void runs_data()
+    {
+        QTest::addColumn<QStringList>("script");
+        // requests replies missing crc exceptions
+        QTest::addColumn<QString>("counts");
+        // period mean/min/max, reply median/max, in ms
+        QTest::addColumn<QString>("times");
+
+        QTest::newRow("steady 50 ms") << QStringList{s(0, "S", kRead2), s(45, "R", kReply2), s(50, "S", kRead2),
+                                                     s(95, "R", kReply2), s(100, "S", kRead2), s(145, "R", kReply2)}
+                                      << QStringLiteral("3 3 0 0 0") << QStringLiteral("50.00 50.00 50.00 45.05 45.00");
+        QTest::newRow("reply missing, then late") << QStringList{s(0, "S", kRead2), s(50, "S", kRead2),
+                                                                s(51, "R", kReply2), s(100, "S", kRead2)}
+                                                  << QStringLiteral("3 1 1 0 0")
+                                                  << QStringLiteral("50.00 50.00 50.00 1.05 1.00");
+        QTest::newRow("last request still open") << QStringList{s(0, "S", kRead2), s(20, "R", kReply2), s(50, "S", kRead2)}
+                                                 << QStringLiteral("2 1 0 0 0")
+                                                 << QStringLiteral("50.00 50.00 50.00 20.05 20.00");
+        QTest::newRow("reply in two blocks") << QStringList{s(0, "S", kRead2), s(10, "R", "01 03 04 09"),
+                                                            s(30, "R", "E6 17 70 16 4C")}
+                                             << QStringLiteral("1 1 0 0 0") << QStringLiteral("- - - 30.05 30.00");
+        QTest::newRow("only part of a reply") << QStringList{s(0, "S", kRead2), s(10, "R", "01 03 04 09"),
+                                                             s(50, "S", kRead2)}
+                                              << QStringLiteral("2 0 1 0 0") << QStringLiteral("50.00 50.00 50.00 - -");
+        QTest::newRow("bad CRC") << QStringList{s(0, "S", kRead2), s(40, "R", "01 03 04 09 E6 17 70 16 4D")}
+                                 << QStringLiteral("1 1 0 1 0") << QStringLiteral("- - - 40.05 40.00");
+        QTest::newRow("exception reply") << QStringList{s(0, "S", kRead2), s(12, "R", "01 83 02 C0 F1")}
+                                         << QStringLiteral("1 1 0 0 1") << QStringLiteral("- - - 12.05 12.00");
+        QTest::newRow("stray block") << QStringList{s(0, "R", kReply2)} << QStringLiteral("0 0 0 0 0")
+                                     << QStringLiteral("- - - - -");
+        QTest::newRow("uneven periods, median of three")
+            << QStringList{s(0, "S", kRead2), s(10, "R", kReply2), s(40, "S", kRead2), s(70, "R", kReply2),
+                           s(100, "S", kRead2), s(120, "R", kReply2)}
+            << QStringLiteral("3 3 0 0 0") << QStringLiteral("50.00 40.00 60.00 20.05 30.00");
+        QTest::newRow("write echo") << QStringList{s(0, "S", "01 06 0A 03 03 E8 7A AC"), s(9, "R", "01 06 0A 03"),
+                                                   s(11, "R", "03 E8 7A AC")}
+                                    << QStringLiteral("1 1 0 0 0") << QStringLiteral("- - - 11.05 11.00");
+    }
+
+    void runs()
+    {
+        QFETCH(QStringList, script);
+        QFETCH(QString, counts);
+        QFETCH(QString, times);
+        const LineStats::Summary sum = play(script).summary();
+        QCOMPARE(QStringLiteral("%1 %2 %3 %4 %5").arg(sum.requests).arg(sum.replies).arg(sum.missing).arg(sum.crcErrors)
+                     .arg(sum.exceptions),
+                 counts);
+        QCOMPARE(QStringList({opt(sum.periodMeanMs), opt(sum.periodMinMs), opt(sum.periodMaxMs), opt(sum.replyMedianMs),
+                              opt(sum.replyMaxMs)})
+                     .join(QLatin1Char(' ')),
+                 times);
+    }
+
+    void resetStartsANewRun()
+    {
+        LineStats stats = play({s(0, "S", kRead2), s(50, "S", kRead2)});
+        QCOMPARE(stats.lastReadCount(), 2);
+        stats.reset();
+        const auto reply = bytesFromHex(QLatin1String(kReply2));
+        stats.onBlock(60'000, reply.data(), reply.size()); // answers nothing of the new run
+        const auto sum = stats.summary();
+        QCOMPARE(sum.requests + sum.replies + sum.missing, std::uint64_t(0));
+        QVERIFY(!sum.periodMeanMs);
+    }
+
+    void lineTime_data()
+    {
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<double>("ms");
+        QTest::newRow("13 registers at 9600") << QStringLiteral("9600,N,8,1") << 13 << 47.92;
+        QTest::newRow("1 register at 38400") << QStringLiteral("38400,N,8,1") << 1 << 5.73;
+        QTest::newRow("13 registers at 2400") << QStringLiteral("2400,N,8,1") << 13 << 191.67;
+        QTest::newRow("even parity adds a bit") << QStringLiteral("9600,E,8,1") << 13 << 52.71;
+        QTest::newRow("two stop bits") << QStringLiteral("9600,N,8,2") << 13 << 52.71;
+    }
+
+    void lineTime()
+    {
+        QFETCH(QString, settings);
+        QFETCH(int, count);
+        QFETCH(double, ms);
+        const auto line = parseLineFormat(settings.toStdString());
+        QVERIFY(line);
+        QCOMPARE(QString::number(readLineTimeMs(count, *line), 'f', 2), QString::number(ms, 'f', 2));
+        QVERIFY(periodTooShort(ms - 0.1, count, *line));
+        QVERIFY(!periodTooShort(ms + 0.1, count, *line));
+    }
+
+    void lineFormatRefusesBadText()
+    {
+        for (const char *bad : {"", "9600", "9600,N,8", "x,N,8,1", "0,N,8,1", "9600,N,8,1,1"})
+            QVERIFY2(!parseLineFormat(bad), bad);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestLineStats)
+#include "test_line_stats.moc"

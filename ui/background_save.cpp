@@ -1,0 +1,47 @@
+#include "ui/background_save.h"
+
+#include "records/csv_writer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QThread>
+
+#include <algorithm>
+
+BackgroundSave::BackgroundSave(QObject *parent) : QObject(parent) {}
+
+BackgroundSave::~BackgroundSave()
+{
+    for (QThread *t : m_threads) {
+        t->wait();
+        delete t;
+    }
+}
+
+void BackgroundSave::start(const QString &path, Make make)
+{
+#ifdef _WIN32
+    const std::filesystem::path target(QDir::toNativeSeparators(path).toStdWString());
+#else
+    const std::filesystem::path target(QFile::encodeName(path).toStdString());
+#endif
+    QPointer<BackgroundSave> self(this);
+    QThread *thread = QThread::create([self, path, target, make = std::move(make)] {
+        std::string reason;
+        const bool ok = zpv::rec::writeWholeFile(target, make(), &reason);
+        const QString why = QString::fromLocal8Bit(reason.c_str());
+        QMetaObject::invokeMethod(
+            self.data(), [self, path, ok, why] {
+                if (self)
+                    emit self->finished(path, ok, why);
+            },
+            Qt::QueuedConnection);
+    });
+    m_threads.push_back(thread);
+    connect(thread, &QThread::finished, this, [this, thread] {
+        m_threads.erase(std::remove(m_threads.begin(), m_threads.end(), thread), m_threads.end());
+        thread->deleteLater();
+    });
+    thread->start(QThread::LowPriority);
+}

@@ -1,0 +1,89 @@
+#pragma once
+#include <QElapsedTimer>
+#include <QWidget>
+
+#include <cstdint>
+
+class BackgroundSave;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QTabWidget;
+class QTableView;
+class QTimer;
+class RecordsRecorder;
+class ReadingsModel;
+class TrafficLogModel;
+class TrendChart;
+
+// The records and trends window: a live chart, the traffic log, the readings
+// record and the line statistics of the polling run. It only looks at what
+// the recorder holds; closing it hides it, and while hidden nothing of it runs.
+class frmRecords : public QWidget {
+    Q_OBJECT
+public:
+    frmRecords(RecordsRecorder &recorder, QWidget *parent = nullptr);
+
+    QTabWidget *tabRecords = nullptr;
+    // Chart
+    TrendChart *plotTrend = nullptr;
+    QComboBox *cboSpan = nullptr;
+    QCheckBox *chkFollow = nullptr;
+    QPushButton *cmdSavePng = nullptr;
+    // Traffic log
+    QComboBox *cboLogFilter = nullptr;
+    QTableView *tblLog = nullptr;
+    QLabel *lblLogCount = nullptr;
+    QPushButton *cmdCopyLog = nullptr, *cmdSaveLog = nullptr;
+    // Readings record
+    QLabel *lblReadings = nullptr, *lblRecording = nullptr;
+    QTableView *tblReadings = nullptr;
+    QPushButton *cmdSaveData = nullptr, *cmdRecordFile = nullptr;
+    // Line statistics
+    QGroupBox *fraStats = nullptr;
+    QLabel *lblStats = nullptr, *lblLineWarning = nullptr;
+    QLabel *lblSaveState = nullptr;
+
+    // Redraws at most this often while shown.
+    QTimer *tmrRefresh = nullptr;
+    static constexpr int kRefreshMs = 100;
+
+    TrafficLogModel *logModel() const { return m_logModel; }
+    BackgroundSave *saver() const { return m_saver; }
+
+    // What the buttons do once a file is chosen.
+    void saveLogTo(const QString &path); // .csv as CSV, anything else as text
+    void saveDataTo(const QString &path);
+    bool startRecordingTo(const QString &path);
+    void stopRecording();
+    void copySelectedRows();
+
+    // Brings everything shown up to date now (the timer does it while shown).
+    void refresh();
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void hideEvent(QHideEvent *e) override;
+
+private:
+    QWidget *buildChartTab();
+    QWidget *buildLogTab();
+    QWidget *buildReadingsTab();
+    QGroupBox *buildStats();
+    void refreshStats();
+    void refreshReadings();
+    void showFileMessage(const QString &text, const QString &reason);
+    QString askSavePath(const QString &title, const QString &name, const QString &filters, QString *chosen = nullptr);
+
+    RecordsRecorder &m_recorder;
+    TrafficLogModel *m_logModel = nullptr;
+    ReadingsModel *m_readingsModel = nullptr;
+    BackgroundSave *m_saver = nullptr;
+    std::uint64_t m_shownGeneration = ~std::uint64_t(0);
+    QElapsedTimer m_sinceStats;
+    static constexpr int kStatsMs = 500;
+    QElapsedTimer m_sinceTable;
+    static constexpr int kTableMs = 500;
+};

@@ -1,0 +1,37 @@
+#pragma once
+#include "records/traffic_log.h"
+
+#include <QAbstractTableModel>
+
+#include <deque>
+
+// The traffic log as table rows, made as the view asks for them. sync() takes
+// in what was added and dropped since the last call, so a view keeps its place.
+class TrafficLogModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Filter { All, SentOnly, ReceivedOnly, FaultsOnly };
+    enum Column { Time, Direction, Hex, Note, ColumnCount };
+
+    explicit TrafficLogModel(const zpv::rec::TrafficLog &log, QObject *parent = nullptr);
+
+    void setFilter(Filter f);
+    Filter filter() const { return m_filter; }
+    void sync();
+
+    // The log row behind a table row.
+    const zpv::rec::TrafficEntry &entry(int row) const;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    bool matches(const zpv::rec::TrafficEntry &e) const;
+
+    const zpv::rec::TrafficLog &m_log;
+    Filter m_filter = All;
+    std::deque<std::uint64_t> m_rows; // numbers of the log rows shown
+    std::uint64_t m_scanned = 0;      // log rows looked at so far
+};
