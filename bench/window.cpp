@@ -11,6 +11,7 @@
 #include "ui/frm_main.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -19,6 +20,7 @@
 #include <QWindow>
 
 #include <array>
+#include <map>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -67,6 +69,21 @@ extern "C" ssize_t read(int fd, void *buf, size_t count)
 namespace {
 
 constexpr int kPeriodMs = 50;
+
+// Counts paint events per widget while polling: which controls repaint in a
+// cycle explains the CPU figure.
+class PaintCounter : public QObject {
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (on && event->type() == QEvent::Paint)
+            ++counts[watched->objectName().isEmpty() ? QString::fromLatin1(watched->metaObject()->className())
+                                                      : watched->objectName()];
+        return false;
+    }
+    bool on = false;
+    std::map<QString, long> counts;
+};
 
 const std::array<std::string, 13> kSteadyRows = {"25.34", "60.00", "0",    "30.00", "20.00", "1.00", "0.00",
                                                  "70.00", "50.00", "2.00", "0.00",  "1",     "9600"};
@@ -251,12 +268,14 @@ int pollBench(int seconds, int cycles)
     long shown = 0, notifications = 0, wrong = 0;
     long rssAt1000 = -1, rssMax = 0;
     bool stopped = false;
+    PaintCounter paints;
     std::int64_t wall0 = 0, wall1 = 0, cpu0 = 0, cpu1 = 0;
     QEventLoop loop;
     const auto stop = [&] {
         if (stopped)
             return;
         stopped = true;
+        paints.on = false;
         w.cmdStopOnce_Click();
         wall1 = bench::nowNs();
         cpu1 = bench::cpuNs();
@@ -292,8 +311,10 @@ int pollBench(int seconds, int cycles)
     armDeadline(soak ? cycles * kPeriodMs / 1000 + 120 : seconds + 30, soak ? "the soak" : "the polling bench");
     w.txtTimerSet->setText(QString::number(kPeriodMs));
     g_watchWrites = true;
+    qApp->installEventFilter(&paints);
     wall0 = bench::nowNs();
     cpu0 = bench::cpuNs();
+    paints.on = true;
     w.cmdOneM_Click();
     if (!soak)
         QTimer::singleShot(seconds * 1000, Qt::PreciseTimer, &w, stop);
@@ -322,6 +343,10 @@ int pollBench(int seconds, int cycles)
                    "within 1 % of 50 ms", bench::verdict(sent > 1 && meanErrPct <= 1.0));
         bench::row(b, "worst period error", bench::fmt("%.2f ms", worstMs), "-", "info");
         const double cpuPct = wall1 > wall0 ? double(cpu1 - cpu0) / double(wall1 - wall0) * 100 : 0;
+        QString painted;
+        for (const auto &[name, n] : paints.counts)
+            painted += QStringLiteral("%1%2 %3").arg(painted.isEmpty() ? "" : ", ", name).arg(double(n) / double(std::max(1L, sent)), 0, 'f', 1);
+        bench::row(b, "paint events per cycle", painted.toStdString(), "-", "info");
         bench::row(b, "CPU time / wall time", bench::fmt("%.2f %% of one core", cpuPct), "< 1 %",
                    bench::verdict(wall1 > wall0 && cpuPct < 1.0));
     } else {

@@ -3,8 +3,10 @@
 #include "ui/frm_main.h"
 
 #include "serial/comm_control.h"
+#include "ui/frame_backdrop.h"
 #include "ui/lamps.h"
 #include "ui/line_widget.h"
+#include "ui/text_display.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -151,6 +153,8 @@ void frmMain::buildControls()
     for (QLabel *lamp : {imgNotConnected, ImgYellow, imgConnected}) {
         lamp->setScaledContents(true);
         lamp->setToolTip(lampTip);
+        // Opaque, so that bringing one forward repaints that lamp alone.
+        fillWithBackdrop(lamp);
     }
 
     cmdCom = button(Frame5, QStringLiteral("cmdCom"), QStringLiteral("打开串口"), 120, 2520, 975);
@@ -159,8 +163,10 @@ void frmMain::buildControls()
     txtCommand = place(new QPlainTextEdit(Frame5), QStringLiteral("txtCommand"), 120, 3360, 2175, 435);
     Label1[0] = label(Frame5, indexed("Label1", 0), QStringLiteral("串口接收数据"), 120, 3840, 1335);
     txtState = place(new QPlainTextEdit(Frame5), QStringLiteral("txtState"), 120, 4080, 2175, 1095);
-    for (QPlainTextEdit *t : {txtCommand, txtState})
+    for (QPlainTextEdit *t : {txtCommand, txtState}) {
         t->document()->setDocumentMargin(2);
+        makeDisplayOnly(t);
+    }
     Label1[1] = label(Frame5, indexed("Label1", 1), QStringLiteral("成功接收/循环 计数"), 120, 5160, 1935);
     lblErrCounter = label(Frame5, QStringLiteral("lblErrCounter"), QStringLiteral("0"), 120, 5520, 975);
     lblErrCounter->setAlignment(Qt::AlignCenter);
@@ -168,6 +174,9 @@ void frmMain::buildControls()
     Line1_0->setObjectName(QStringLiteral("Line1_0"));
     lblCounter = label(Frame5, QStringLiteral("lblCounter"), QStringLiteral("0"), 1320, 5520, 975);
     lblCounter->setAlignment(Qt::AlignCenter);
+    // The counts change on every poll: opaque, they repaint without the frame.
+    for (QLabel *count : {lblErrCounter, lblCounter})
+        fillWithBackdrop(count);
     Label1[2] = label(Frame5, indexed("Label1", 2), QStringLiteral("适用产品型号"), 120, 5880, 1935);
     makeRed(Label1[2]);
     Label1[3] = label(Frame5, indexed("Label1", 3), QStringLiteral("ZPV-4120"), 120, 6120, 2055);
