@@ -349,6 +349,8 @@ int pollBench(int seconds, int cycles)
         bench::row(b, "paint events per cycle", painted.toStdString(), "-", "info");
         bench::row(b, "CPU time / wall time", bench::fmt("%.2f %% of one core", cpuPct), "< 1 %",
                    bench::verdict(wall1 > wall0 && cpuPct < 1.0));
+        // For the side-by-side comparison with bench_floor in bench/run.
+        std::printf("CPUPCT\t%.4f\t%ld\t%ld\n", cpuPct, shown, sent);
     } else {
         bench::row(b, "cycles (requests sent)", std::to_string(sent) + " of " + std::to_string(cycles), "all",
                    bench::verdict(sent >= cycles));

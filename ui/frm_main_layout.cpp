@@ -4,6 +4,7 @@
 
 #include "serial/comm_control.h"
 #include "ui/frame_backdrop.h"
+#include "ui/lamp_image.h"
 #include "ui/lamps.h"
 #include "ui/line_widget.h"
 #include "ui/text_display.h"
@@ -144,16 +145,15 @@ void frmMain::buildControls()
     Picture2 = place(new QWidget(Frame5), QStringLiteral("Picture2"), 600, 2160, 900, 255);
     const QString lampTip = QStringLiteral("数据采集通讯状态指示");
     // Created bottom first, so that the design stacking has imgConnected in front.
-    imgNotConnected = place(new QLabel(Picture2), QStringLiteral("imgNotConnected"), 360, 0, 225, 240);
+    imgNotConnected = place(new LampImage(Picture2), QStringLiteral("imgNotConnected"), 360, 0, 225, 240);
     imgNotConnected->setPixmap(lampPixmap(QColor(0xE0, 0x10, 0x10), true));
-    ImgYellow = place(new QLabel(Picture2), QStringLiteral("ImgYellow"), 360, 0, 240, 240);
+    ImgYellow = place(new LampImage(Picture2), QStringLiteral("ImgYellow"), 360, 0, 240, 240);
     ImgYellow->setPixmap(lampPixmap(QColor(0xF0, 0xD0, 0x00), false));
-    imgConnected = place(new QLabel(Picture2), QStringLiteral("imgConnected"), 360, 0, 240, 240);
+    imgConnected = place(new LampImage(Picture2), QStringLiteral("imgConnected"), 360, 0, 240, 240);
     imgConnected->setPixmap(lampPixmap(QColor(0x10, 0xC0, 0x10), false));
     for (QLabel *lamp : {imgNotConnected, ImgYellow, imgConnected}) {
         lamp->setScaledContents(true);
         lamp->setToolTip(lampTip);
-        // Opaque, so that bringing one forward repaints that lamp alone.
         fillWithBackdrop(lamp);
     }
 

@@ -1,7 +1,6 @@
 #include "ui/text_display.h"
 
 #include <QPlainTextEdit>
-#include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -26,7 +25,9 @@ void showText(QPlainTextEdit *box, const QString &text)
     else
         all.insertText(text);
     all.endEditBlock();
-    // The caret and the view start at the top, as after setPlainText.
-    QTextCursor start(doc);
-    box->setTextCursor(start);
+    // The caret goes back to the top, as after setPlainText, where the
+    // operator can see it; in a box without focus it is not drawn, and
+    // placing it would lay out the text once more.
+    if (box->hasFocus())
+        box->setTextCursor(QTextCursor(doc));
 }
