@@ -6,6 +6,7 @@
 // placed by the scheduler, and a change of CPU clock or load during the run
 // falls on both alike.
 #include "bench/bench_support.h"
+#include "ui/app_setup.h"
 #include "codec/reply_decoder.h"
 #include "codec/request_frame.h"
 #include "serial/comm_control.h"
@@ -154,6 +155,7 @@ struct ModbusReads {
 
 int main(int argc, char **argv)
 {
+    chooseEventLoop(); // as main() does
     QCoreApplication app(argc, argv);
     const std::string b = "1 round trip";
 

@@ -5,6 +5,7 @@
 
 int main(int argc, char *argv[])
 {
+    chooseEventLoop();
     QApplication app(argc, argv);
     setUpApplication();
     frmMain w;
