@@ -1,7 +1,9 @@
 // The real window, offscreen, in this process:
 //   bench_window reply            reply to screen: the bench plays the
 //                                 controller on the master of its own pty
-//   bench_window poll [SECONDS]   polling zpv4120-sim at 50 ms for a time
+//   bench_window poll [SECONDS] [--count-paints]
+//                                 polling zpv4120-sim at 50 ms for a time;
+//                                 counting paint events costs CPU of its own
 //   bench_window soak CYCLES      polling for a number of cycles, with memory
 //   bench_window block            a 64 KiB block of noise shown as hex text
 #include "bench/bench_support.h"
@@ -250,7 +252,7 @@ int replyBench()
 // ---- polling ---------------------------------------------------------------
 
 // seconds > 0: poll for that long; cycles > 0: poll for that many requests.
-int pollBench(int seconds, int cycles)
+int pollBench(int seconds, int cycles, bool countPaints)
 {
     const bool soak = cycles > 0;
     const std::string b = soak ? "5 soak" : "3 polling";
@@ -313,7 +315,8 @@ int pollBench(int seconds, int cycles)
     armDeadline(soak ? cycles * kPeriodMs / 1000 + 120 : seconds + 30, soak ? "the soak" : "the polling bench");
     w.txtTimerSet->setText(QString::number(kPeriodMs));
     g_watchWrites = true;
-    qApp->installEventFilter(&paints);
+    if (countPaints)
+        qApp->installEventFilter(&paints);
     wall0 = bench::nowNs();
     cpu0 = bench::cpuNs();
     paints.on = true;
@@ -345,10 +348,16 @@ int pollBench(int seconds, int cycles)
                    "within 1 % of 50 ms", bench::verdict(sent > 1 && meanErrPct <= 1.0));
         bench::row(b, "worst period error", bench::fmt("%.2f ms", worstMs), "-", "info");
         const double cpuPct = wall1 > wall0 ? double(cpu1 - cpu0) / double(wall1 - wall0) * 100 : 0;
-        QString painted;
-        for (const auto &[name, n] : paints.counts)
-            painted += QStringLiteral("%1%2 %3").arg(painted.isEmpty() ? "" : ", ", name).arg(double(n) / double(std::max(1L, sent)), 0, 'f', 1);
-        bench::row(b, "paint events per cycle", painted.toStdString(), "-", "info");
+        if (countPaints) {
+            // Widgets painted at start-up only are left out.
+            QString painted;
+            for (const auto &[name, n] : paints.counts)
+                if (double(n) / double(std::max(1L, sent)) >= 0.5)
+                    painted += QStringLiteral("%1%2 %3")
+                                   .arg(painted.isEmpty() ? "" : ", ", name)
+                                   .arg(double(n) / double(std::max(1L, sent)), 0, 'f', 1);
+            bench::row(b, "paint events per cycle", painted.toStdString(), "-", "info");
+        }
         bench::row(b, "CPU time / wall time", bench::fmt("%.2f %% of one core", cpuPct), "< 1 %",
                    bench::verdict(wall1 > wall0 && cpuPct < 1.0));
         // For the side-by-side comparison with bench_floor in bench/run.
@@ -385,7 +394,7 @@ int pollBench(int seconds, int cycles)
 // of the box, repainted. The same with setPlainText is shown beside it.
 int blockBench()
 {
-    const std::string b = "8 64 KiB block shown";
+    const std::string b = "6 64 KiB block shown";
     constexpr int kTrials = 9;
     frmMain w;
     showCentred(w);
@@ -453,11 +462,12 @@ int main(int argc, char **argv)
     if (mode == QLatin1String("reply"))
         return replyBench();
     if (mode == QLatin1String("poll"))
-        return pollBench(argc > 2 ? std::max(1, std::atoi(argv[2])) : 30, 0);
+        return pollBench(argc > 2 ? std::max(1, std::atoi(argv[2])) : 30, 0,
+                         argc > 3 && QLatin1String(argv[3]) == QLatin1String("--count-paints"));
     if (mode == QLatin1String("block"))
         return blockBench();
     if (mode == QLatin1String("soak") && argc > 2 && std::atoi(argv[2]) > 0)
-        return pollBench(0, std::atoi(argv[2]));
-    std::fprintf(stderr, "usage: bench_window reply | poll [SECONDS] | soak CYCLES | block\n");
+        return pollBench(0, std::atoi(argv[2]), false);
+    std::fprintf(stderr, "usage: bench_window reply | poll [SECONDS] [--count-paints] | soak CYCLES | block\n");
     return 2;
 }

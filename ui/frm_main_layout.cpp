@@ -174,9 +174,12 @@ void frmMain::buildControls()
     Line1_0->setObjectName(QStringLiteral("Line1_0"));
     lblCounter = label(Frame5, QStringLiteral("lblCounter"), QStringLiteral("0"), 1320, 5520, 975);
     lblCounter->setAlignment(Qt::AlignCenter);
-    // The counts change on every poll: opaque, they repaint without the frame.
-    for (QLabel *count : {lblErrCounter, lblCounter})
+    // The counts change on every poll: opaque, they repaint without the
+    // frame; of a fixed size, a new count asks for no layout.
+    for (QLabel *count : {lblErrCounter, lblCounter}) {
         fillWithBackdrop(count);
+        count->setFixedSize(count->size());
+    }
     Label1[2] = label(Frame5, indexed("Label1", 2), QStringLiteral("适用产品型号"), 120, 5880, 1935);
     makeRed(Label1[2]);
     Label1[3] = label(Frame5, indexed("Label1", 3), QStringLiteral("ZPV-4120"), 120, 6120, 2055);

@@ -28,7 +28,7 @@ void frmMain::MSComm1_OnComm()
     showText(txtState, QString::fromStdString(update.receivedText));
     for (std::size_t row = 0; row < update.rows.size(); ++row)
         if (update.rows[row])
-            txtValue[row]->setText(QString::fromStdString(*update.rows[row]));
+            showText(txtValue[row], QString::fromStdString(*update.rows[row]));
     if (update.addressText) {
         const QString address = QString::fromStdString(*update.addressText);
         txtSetID[0]->setText(address);

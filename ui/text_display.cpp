@@ -1,5 +1,6 @@
 #include "ui/text_display.h"
 
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -30,4 +31,12 @@ void showText(QPlainTextEdit *box, const QString &text)
     // placing it would lay out the text once more.
     if (box->hasFocus())
         box->setTextCursor(QTextCursor(doc));
+}
+
+void showText(QLineEdit *box, const QString &text)
+{
+    if (box->text() == text && !box->hasSelectedText() && !box->isUndoAvailable() && !box->isRedoAvailable()
+        && box->window()->focusWidget() != box)
+        return;
+    box->setText(text);
 }

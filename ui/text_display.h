@@ -1,4 +1,5 @@
 #pragma once
+class QLineEdit;
 class QPlainTextEdit;
 class QString;
 
@@ -12,3 +13,9 @@ void makeDisplayOnly(QPlainTextEdit *box);
 // text the box already shows and edits the document in place in one step, so
 // that polling neither rebuilds the document nor lays it out twice.
 void showText(QPlainTextEdit *box, const QString &text);
+
+// Sets a one-line box's text, as setText does, but leaves alone a box that
+// already shows it where setText would change nothing the operator can see or
+// use: not the window's focus, no selection, no undo history. A poll answers
+// with the same rows again and again.
+void showText(QLineEdit *box, const QString &text);

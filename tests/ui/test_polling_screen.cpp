@@ -5,6 +5,8 @@
 // (the step's partial repaints left nothing stale), then puts plain
 // see-through labels in place of the opaque ones, shows the box texts with
 // setPlainText, and compares a full repaint of that with the screen.
+// A reply that brings a row's text again leaves the row as setText does
+// wherever that can be seen or used.
 #include "support/pty_pair.h"
 #include "support/window_helpers.h"
 #include "ui/frm_main.h"
@@ -160,6 +162,45 @@ private slots:
             plainStandIn(lamp)->raise();
         const QImage plain = fullRepaint(w);
         QVERIFY2(screen == plain, qPrintable(describeDifference(screen, plain)));
+    }
+
+    void sameRowTextActsAsSetText_data()
+    {
+        QTest::addColumn<QString>("touch");
+        QTest::newRow("focused, caret at the start") << "focus";
+        QTest::newRow("typed the same text, then left") << "type";
+    }
+    void sameRowTextActsAsSetText()
+    {
+        QFETCH(QString, touch);
+        PtyPair com1;
+        QVERIFY(com1.ok());
+        com1.mapPort(1);
+        frmMain w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QLineEdit *row = w.txtValue[0];
+        row->setText(QStringLiteral("25.34")); // what the reply brings
+        row->setFocus();
+        QTRY_VERIFY_WITH_TIMEOUT(row->hasFocus(), 10000);
+        if (touch == QLatin1String("focus")) {
+            row->setCursorPosition(0);
+        } else {
+            row->selectAll();
+            QTest::keyClicks(row, QStringLiteral("25.34"));
+            QVERIFY(row->isUndoAvailable());
+            w.txtValue[1]->setFocus();
+            QTRY_VERIFY_WITH_TIMEOUT(!row->hasFocus(), 10000);
+        }
+        w.comDoOnce_Click();
+        QCOMPARE(com1.readBytes(8).size(), 8);
+        QVERIFY(com1.write(kSteadyReply));
+        QTRY_VERIFY_WITH_TIMEOUT(w.frontLamp() == w.imgConnected, 10000);
+        QCOMPARE(row->text(), QStringLiteral("25.34"));
+        // The caret is seen only in the box with the focus.
+        if (row->hasFocus())
+            QCOMPARE(row->cursorPosition(), 5);
+        QVERIFY(!row->isUndoAvailable());
     }
 };
 
