@@ -6,6 +6,7 @@
 // placed by the scheduler, and a change of CPU clock or load during the run
 // falls on both alike.
 #include "bench/bench_support.h"
+#include "ui/app_setup.h"
 #include "codec/reply_decoder.h"
 #include "codec/request_frame.h"
 #include "serial/comm_control.h"
@@ -154,6 +155,7 @@ struct ModbusReads {
 
 int main(int argc, char **argv)
 {
+    chooseEventLoop(); // as main() does
     QCoreApplication app(argc, argv);
     const std::string b = "1 round trip";
 
@@ -226,9 +228,12 @@ int main(int argc, char **argv)
     const double ratio = modMed > 0 ? ourMed / modMed : 0;
     bench::row(b, "ratio ours/libmodbus at median", bench::fmt("%.2f", ratio), "<= 1.00",
         bench::verdict(ratio <= 1.0 && ours.good == kReads && theirs.good == kReads));
-    bench::row(b, "ratio ours/libmodbus at p99", bench::fmt("%.2f", modP99 > 0 ? ourP99 / modP99 : 0), "-", "info");
+    const double ratio99 = modP99 > 0 ? ourP99 / modP99 : 0;
+    bench::row(b, "ratio ours/libmodbus at p99", bench::fmt("%.2f", ratio99), "<= 1.00",
+        bench::verdict(ratio99 > 0 && ratio99 <= 1.0 && ours.good == kReads && theirs.good == kReads));
 #else
     bench::row(b, "ratio ours/libmodbus at median", "not measured: built without libmodbus", "<= 1.00", "MISS");
+    bench::row(b, "ratio ours/libmodbus at p99", "not measured: built without libmodbus", "<= 1.00", "MISS");
 #endif
     return 0;
 }

@@ -1,16 +1,21 @@
 // The real window, offscreen, in this process:
 //   bench_window reply            reply to screen: the bench plays the
 //                                 controller on the master of its own pty
-//   bench_window poll [SECONDS]   polling zpv4120-sim at 50 ms for a time
+//   bench_window poll [SECONDS] [--count-paints]
+//                                 polling zpv4120-sim at 50 ms for a time;
+//                                 counting paint events costs CPU of its own
 //   bench_window soak CYCLES      polling for a number of cycles, with memory
+//   bench_window block            a 64 KiB block of noise shown as hex text
 #include "bench/bench_support.h"
 #include "ui/app_setup.h"
 #include "codec/crc16.h"
 #include "codec/reply_decoder.h"
 #include "serial/comm_control.h"
 #include "ui/frm_main.h"
+#include "ui/text_display.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -19,6 +24,7 @@
 #include <QWindow>
 
 #include <array>
+#include <map>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -67,6 +73,21 @@ extern "C" ssize_t read(int fd, void *buf, size_t count)
 namespace {
 
 constexpr int kPeriodMs = 50;
+
+// Counts paint events per widget while polling: which controls repaint in a
+// cycle explains the CPU figure.
+class PaintCounter : public QObject {
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (on && event->type() == QEvent::Paint)
+            ++counts[watched->objectName().isEmpty() ? QString::fromLatin1(watched->metaObject()->className())
+                                                      : watched->objectName()];
+        return false;
+    }
+    bool on = false;
+    std::map<QString, long> counts;
+};
 
 const std::array<std::string, 13> kSteadyRows = {"25.34", "60.00", "0",    "30.00", "20.00", "1.00", "0.00",
                                                  "70.00", "50.00", "2.00", "0.00",  "1",     "9600"};
@@ -231,7 +252,7 @@ int replyBench()
 // ---- polling ---------------------------------------------------------------
 
 // seconds > 0: poll for that long; cycles > 0: poll for that many requests.
-int pollBench(int seconds, int cycles)
+int pollBench(int seconds, int cycles, bool countPaints)
 {
     const bool soak = cycles > 0;
     const std::string b = soak ? "5 soak" : "3 polling";
@@ -251,12 +272,14 @@ int pollBench(int seconds, int cycles)
     long shown = 0, notifications = 0, wrong = 0;
     long rssAt1000 = -1, rssMax = 0;
     bool stopped = false;
+    PaintCounter paints;
     std::int64_t wall0 = 0, wall1 = 0, cpu0 = 0, cpu1 = 0;
     QEventLoop loop;
     const auto stop = [&] {
         if (stopped)
             return;
         stopped = true;
+        paints.on = false;
         w.cmdStopOnce_Click();
         wall1 = bench::nowNs();
         cpu1 = bench::cpuNs();
@@ -292,8 +315,11 @@ int pollBench(int seconds, int cycles)
     armDeadline(soak ? cycles * kPeriodMs / 1000 + 120 : seconds + 30, soak ? "the soak" : "the polling bench");
     w.txtTimerSet->setText(QString::number(kPeriodMs));
     g_watchWrites = true;
+    if (countPaints)
+        qApp->installEventFilter(&paints);
     wall0 = bench::nowNs();
     cpu0 = bench::cpuNs();
+    paints.on = true;
     w.cmdOneM_Click();
     if (!soak)
         QTimer::singleShot(seconds * 1000, Qt::PreciseTimer, &w, stop);
@@ -322,8 +348,20 @@ int pollBench(int seconds, int cycles)
                    "within 1 % of 50 ms", bench::verdict(sent > 1 && meanErrPct <= 1.0));
         bench::row(b, "worst period error", bench::fmt("%.2f ms", worstMs), "-", "info");
         const double cpuPct = wall1 > wall0 ? double(cpu1 - cpu0) / double(wall1 - wall0) * 100 : 0;
+        if (countPaints) {
+            // Widgets painted at start-up only are left out.
+            QString painted;
+            for (const auto &[name, n] : paints.counts)
+                if (double(n) / double(std::max(1L, sent)) >= 0.5)
+                    painted += QStringLiteral("%1%2 %3")
+                                   .arg(painted.isEmpty() ? "" : ", ", name)
+                                   .arg(double(n) / double(std::max(1L, sent)), 0, 'f', 1);
+            bench::row(b, "paint events per cycle", painted.toStdString(), "-", "info");
+        }
         bench::row(b, "CPU time / wall time", bench::fmt("%.2f %% of one core", cpuPct), "< 1 %",
                    bench::verdict(wall1 > wall0 && cpuPct < 1.0));
+        // For the side-by-side comparison with bench_floor in bench/run.
+        std::printf("CPUPCT\t%.4f\t%ld\t%ld\n", cpuPct, shown, sent);
     } else {
         bench::row(b, "cycles (requests sent)", std::to_string(sent) + " of " + std::to_string(cycles), "all",
                    bench::verdict(sent >= cycles));
@@ -347,21 +385,89 @@ int pollBench(int seconds, int cycles)
     return 0;
 }
 
+// ---- a 64 KiB block shown ---------------------------------------------------
+
+// The largest block the receive buffer hands over at once (its cap), as
+// noise: about 192 KB of hex text in the received-data box. Each trial times
+// the reply handler's display part, from the bytes to the box repainted:
+// the hex text, showing it, and the paint; then the next request's emptying
+// of the box, repainted. The same with setPlainText is shown beside it.
+int blockBench()
+{
+    const std::string b = "6 64 KiB block shown";
+    constexpr int kTrials = 9;
+    frmMain w;
+    showCentred(w);
+    if (!waitExposed(w))
+        return 1;
+    std::vector<std::uint8_t> noise(64 * 1024);
+    std::uint32_t x = 12345;
+    for (auto &byte : noise) {
+        x = x * 1103515245u + 12345u;
+        byte = std::uint8_t(x >> 16);
+    }
+    std::vector<double> show, empty, plainShow, plainEmpty;
+    bool right = true;
+    for (int i = 0; i < kTrials; ++i) {
+        for (bool inPlace : {true, false}) {
+            std::int64_t t0 = bench::nowNs();
+            const zpv::ReplyUpdate update = zpv::decodeReply(noise.data(), noise.size(), 1, "0");
+            const QString text = QString::fromStdString(update.receivedText);
+            if (inPlace)
+                showText(w.txtState, text);
+            else
+                w.txtState->setPlainText(text);
+            w.txtState->viewport()->repaint();
+            std::int64_t t1 = bench::nowNs();
+            right = right && w.txtState->toPlainText().size() == 3 * int(noise.size());
+            (inPlace ? show : plainShow).push_back(double(t1 - t0) / 1e6);
+            t0 = bench::nowNs();
+            if (inPlace)
+                showText(w.txtState, QString());
+            else
+                w.txtState->clear();
+            w.txtState->viewport()->repaint();
+            t1 = bench::nowNs();
+            right = right && w.txtState->toPlainText().isEmpty();
+            (inPlace ? empty : plainEmpty).push_back(double(t1 - t0) / 1e6);
+            QApplication::processEvents();
+        }
+    }
+    const double worstShow = *std::max_element(show.begin(), show.end());
+    const double worstEmpty = *std::max_element(empty.begin(), empty.end());
+    bench::row(b, "shown whole, then emptied", right ? "yes" : "no", "yes", bench::verdict(right));
+    bench::row(b, "bytes -> hex text shown and painted, median / worst",
+               bench::fmt("%.1f", bench::percentile(show, 50)) + bench::fmt(" / %.1f ms", worstShow), "< 100 ms",
+               bench::verdict(right && worstShow < 100));
+    bench::row(b, "the next request empties it, median / worst",
+               bench::fmt("%.1f", bench::percentile(empty, 50)) + bench::fmt(" / %.1f ms", worstEmpty), "< 100 ms",
+               bench::verdict(right && worstEmpty < 100));
+    bench::row(b, "  with setPlainText and clear instead, medians",
+               bench::fmt("%.1f", bench::percentile(plainShow, 50)) +
+                   bench::fmt(" / %.1f ms", bench::percentile(plainEmpty, 50)),
+               "-", "info");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    chooseEventLoop(); // as main() does
     QApplication app(argc, argv);
     setUpApplication();
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     if (mode == QLatin1String("reply"))
         return replyBench();
     if (mode == QLatin1String("poll"))
-        return pollBench(argc > 2 ? std::max(1, std::atoi(argv[2])) : 30, 0);
+        return pollBench(argc > 2 ? std::max(1, std::atoi(argv[2])) : 30, 0,
+                         argc > 3 && QLatin1String(argv[3]) == QLatin1String("--count-paints"));
+    if (mode == QLatin1String("block"))
+        return blockBench();
     if (mode == QLatin1String("soak") && argc > 2 && std::atoi(argv[2]) > 0)
-        return pollBench(0, std::atoi(argv[2]));
-    std::fprintf(stderr, "usage: bench_window reply | poll [SECONDS] | soak CYCLES\n");
+        return pollBench(0, std::atoi(argv[2]), false);
+    std::fprintf(stderr, "usage: bench_window reply | poll [SECONDS] [--count-paints] | soak CYCLES | block\n");
     return 2;
 }

@@ -10,13 +10,22 @@ namespace zpv {
 
 std::string hundredthsText(std::int32_t v)
 {
-    const std::int64_t a = std::llabs(static_cast<long long>(v));
-    std::string text = v < 0 ? "-" : "";
-    text += std::to_string(a / 100);
-    text += '.';
-    text += static_cast<char>('0' + (a % 100) / 10);
-    text += static_cast<char>('0' + a % 10);
-    return text;
+    // Written backwards into a small buffer: one string made, no appends.
+    std::uint64_t a = v < 0 ? 0 - static_cast<std::uint64_t>(static_cast<std::int64_t>(v))
+                            : static_cast<std::uint64_t>(v);
+    char buf[24];
+    char *p = buf + sizeof buf;
+    *--p = static_cast<char>('0' + a % 10);
+    *--p = static_cast<char>('0' + (a / 10) % 10);
+    *--p = '.';
+    a /= 100;
+    do {
+        *--p = static_cast<char>('0' + a % 10);
+        a /= 10;
+    } while (a != 0);
+    if (v < 0)
+        *--p = '-';
+    return std::string(p, static_cast<std::size_t>(buf + sizeof buf - p));
 }
 
 std::string rowText(int row, std::int32_t v)

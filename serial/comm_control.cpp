@@ -263,15 +263,28 @@ bool CommControl::Output(const QByteArray &bytes)
         m_lastError = QStringLiteral("the port is closed");
         return false;
     }
-    const qint64 written = m_port.write(bytes);
-    if (written != bytes.size()) {
-        m_lastError = m_port.errorString();
-        return false;
+    qint64 handed = 0;
+#ifdef Q_OS_UNIX
+    // Nothing queued before them: straight to the driver. Through QSerialPort
+    // the bytes would arm its write notifier, and the event loop would wake
+    // once more only to disarm it. A refusal or a short write leaves the rest
+    // to QSerialPort, which also reports a real error.
+    if (m_port.bytesToWrite() == 0) {
+        const ssize_t put = ::write(int(m_port.handle()), bytes.constData(), std::size_t(bytes.size()));
+        handed = put > 0 ? put : 0;
     }
-    // QSerialPort only queues the bytes until the next turn of the event
-    // loop; hand them to the driver now, without blocking, so a request
-    // leaves when it is sent. What the driver cannot take still goes later.
-    m_port.flush();
+#endif
+    if (handed < bytes.size()) {
+        const qint64 written = m_port.write(bytes.constData() + handed, bytes.size() - handed);
+        if (written != bytes.size() - handed) {
+            m_lastError = m_port.errorString();
+            return false;
+        }
+        // QSerialPort only queues the bytes until the next turn of the event
+        // loop; hand them to the driver now, without blocking, so a request
+        // leaves when it is sent. What the driver cannot take still goes later.
+        m_port.flush();
+    }
     emit bytesSent(bytes);
     return true;
 }

@@ -3,6 +3,7 @@
 #include "codec/address_change.h"
 #include "serial/comm_control.h"
 #include "ui/messages.h"
+#include "ui/text_display.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -30,27 +31,27 @@ void frmMain::cmdChangeID_Click()
     }
 
     state.ReplyKind = 5;
-    txtState->clear();
+    showText(txtState, QString());
     receiveReset();
     zpv::Frame frame = zpv::addressChangeFrame(change.oldAddress, change.newAddress);
     completeFrame(frame);
     state.ReplyLen = 6;
     buildCmdText(frame);
     MSComm1->setRThreshold(state.ReplyLen);
-    txtCommand->setPlainText(state.CmdText);
+    showText(txtCommand, state.CmdText);
     sendOrShowClosed(frame);
 }
 
 void frmMain::cmdReadAdd_Click()
 {
     state.ReplyKind = 6;
-    txtState->clear();
+    showText(txtState, QString());
     state.CmdText.clear();
     receiveReset();
     zpv::Frame frame = zpv::addressReadFrame();
     completeFrame(frame);
     buildCmdText(frame);
     MSComm1->setRThreshold(6);
-    txtCommand->setPlainText(state.CmdText);
+    showText(txtCommand, state.CmdText);
     sendOrShowClosed(frame);
 }

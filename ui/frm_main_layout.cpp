@@ -5,8 +5,11 @@
 #include "serial/comm_control.h"
 #include "ui/border_caption_style.h"
 #include "ui/bounded_undo.h"
+#include "ui/frame_backdrop.h"
+#include "ui/lamp_image.h"
 #include "ui/lamps.h"
 #include "ui/line_widget.h"
+#include "ui/text_display.h"
 #include "ui/whole_entries.h"
 
 #include <QComboBox>
@@ -152,15 +155,16 @@ void frmMain::buildControls()
     Picture2 = place(new QWidget(Frame5), QStringLiteral("Picture2"), 600, 2160, 900, 255);
     const QString lampTip = QStringLiteral("数据采集通讯状态指示");
     // Created bottom first, so that the design stacking has imgConnected in front.
-    imgNotConnected = place(new QLabel(Picture2), QStringLiteral("imgNotConnected"), 360, 0, 225, 240);
+    imgNotConnected = place(new LampImage(Picture2), QStringLiteral("imgNotConnected"), 360, 0, 225, 240);
     imgNotConnected->setPixmap(lampPixmap(QColor(0xE0, 0x10, 0x10), true));
-    ImgYellow = place(new QLabel(Picture2), QStringLiteral("ImgYellow"), 360, 0, 240, 240);
+    ImgYellow = place(new LampImage(Picture2), QStringLiteral("ImgYellow"), 360, 0, 240, 240);
     ImgYellow->setPixmap(lampPixmap(QColor(0xF0, 0xD0, 0x00), false));
-    imgConnected = place(new QLabel(Picture2), QStringLiteral("imgConnected"), 360, 0, 240, 240);
+    imgConnected = place(new LampImage(Picture2), QStringLiteral("imgConnected"), 360, 0, 240, 240);
     imgConnected->setPixmap(lampPixmap(QColor(0x10, 0xC0, 0x10), false));
     for (QLabel *lamp : {imgNotConnected, ImgYellow, imgConnected}) {
         lamp->setScaledContents(true);
         lamp->setToolTip(lampTip);
+        fillWithBackdrop(lamp);
     }
 
     cmdCom = button(Frame5, QStringLiteral("cmdCom"), QStringLiteral("打开串口"), 120, 2520, 975);
@@ -169,8 +173,10 @@ void frmMain::buildControls()
     txtCommand = place(new QPlainTextEdit(Frame5), QStringLiteral("txtCommand"), 120, 3360, 2175, 435);
     Label1[0] = label(Frame5, indexed("Label1", 0), QStringLiteral("串口接收数据"), 120, 3840, 1335);
     txtState = place(new QPlainTextEdit(Frame5), QStringLiteral("txtState"), 120, 4080, 2175, 1095);
-    for (QPlainTextEdit *t : {txtCommand, txtState})
+    for (QPlainTextEdit *t : {txtCommand, txtState}) {
         t->document()->setDocumentMargin(2);
+        makeDisplayOnly(t);
+    }
     Label1[1] = label(Frame5, indexed("Label1", 1), QStringLiteral("成功接收/循环 计数"), 120, 5160, 1935);
     lblErrCounter = label(Frame5, QStringLiteral("lblErrCounter"), QStringLiteral("0"), 120, 5520, 975);
     lblErrCounter->setAlignment(Qt::AlignCenter);
@@ -178,6 +184,12 @@ void frmMain::buildControls()
     Line1_0->setObjectName(QStringLiteral("Line1_0"));
     lblCounter = label(Frame5, QStringLiteral("lblCounter"), QStringLiteral("0"), 1320, 5520, 975);
     lblCounter->setAlignment(Qt::AlignCenter);
+    // The counts change on every poll: opaque, they repaint without the
+    // frame; of a fixed size, a new count asks for no layout.
+    for (QLabel *count : {lblErrCounter, lblCounter}) {
+        fillWithBackdrop(count);
+        count->setFixedSize(count->size());
+    }
     Label1[2] = label(Frame5, indexed("Label1", 2), QStringLiteral("适用产品型号"), 120, 5880, 1935);
     makeRed(Label1[2]);
     Label1[3] = label(Frame5, indexed("Label1", 3), QStringLiteral("ZPV-4120"), 120, 6120, 2055);

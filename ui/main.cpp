@@ -9,6 +9,7 @@ int main(int argc, char *argv[])
 {
     if (const auto status = runInformationOptions(argc, argv))
         return *status;
+    chooseEventLoop();
     QApplication app(argc, argv);
     setUpApplication();
     // Wayland desktops find the window's menu entry and icon by this name.

@@ -3,6 +3,7 @@
 #include "codec/parameter_encoding.h"
 #include "serial/comm_control.h"
 #include "ui/messages.h"
+#include "ui/text_display.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -31,13 +32,13 @@ void frmMain::cmdSet_Click(int Index)
 
     state.ReplyKind = 6;
     state.CmdText.clear();
-    txtState->clear();
+    showText(txtState, QString());
     receiveReset();
     zpv::Frame frame = zpv::writeRegisterFrame(*station, static_cast<std::uint8_t>(Index + 3), enc.value);
     completeFrame(frame);
     state.ReplyLen = 6;
     buildCmdText(frame);
     MSComm1->setRThreshold(6);
-    txtCommand->setPlainText(state.CmdText);
+    showText(txtCommand, state.CmdText);
     sendOrShowClosed(frame);
 }

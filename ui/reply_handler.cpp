@@ -2,6 +2,7 @@
 
 #include "codec/reply_decoder.h"
 #include "serial/comm_control.h"
+#include "ui/text_display.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -24,11 +25,11 @@ void frmMain::MSComm1_OnComm()
         zpv::decodeReply(reinterpret_cast<const std::uint8_t *>(block.constData()), std::size_t(block.size()),
                          state.ReplyKind, txtStartID->text().toStdString());
 
-    txtState->setPlainText(QString::fromStdString(update.receivedText));
+    showText(txtState, QString::fromStdString(update.receivedText));
     unsigned rowsWritten = 0;
     for (std::size_t row = 0; row < update.rows.size(); ++row)
         if (update.rows[row]) {
-            txtValue[row]->setText(QString::fromStdString(*update.rows[row]));
+            showText(txtValue[row], QString::fromStdString(*update.rows[row]));
             rowsWritten |= 1u << row;
         }
     if (rowsWritten)

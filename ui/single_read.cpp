@@ -3,6 +3,7 @@
 #include "serial/comm_control.h"
 #include "ui/box_number.h"
 #include "ui/messages.h"
+#include "ui/text_display.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -27,7 +28,7 @@ void frmMain::comDoOnce_Click()
     if (zpv::wholePart(*count) > 13)
         return showReadMessage(msg::kLengthAbove13);
 
-    txtState->clear();
+    showText(txtState, QString());
     const double requests = captionNumber(lblCounter->text()) + 1;
     lblCounter->setText(QString::number(static_cast<qint64>(requests)));
     // More answers than requests: hold back until the requests catch up.
@@ -48,7 +49,7 @@ void frmMain::comDoOnce_Click()
         state.ReplyKind = 1;
         MSComm1->Output(QByteArray(reinterpret_cast<const char *>(frame.data()), int(frame.size())));
         buildCmdText(frame);
-        txtCommand->setPlainText(state.CmdText);
+        showText(txtCommand, state.CmdText);
     } else {
         showReadMessage(msg::kReadPortClosed);
         bringToFront(Lamp::NotConnected);

@@ -44,8 +44,11 @@ private slots:
         // Twenty more polls after the wrap, each sent, answered and shown.
         QTRY_VERIFY_WITH_TIMEOUT(w.lblCounter->text().toInt() >= 20 && w.state.RecvCount >= 20
                                      && w.state.RecvCount < 1000, 60000);
-        QTRY_COMPARE_WITH_TIMEOUT(rowTexts(w), kSteadyRows, 30000);
-        QVERIFY(w.txtState->toPlainText().startsWith(QStringLiteral(" 01 03 1A")));
+        // The received text is emptied by every request, so wait for a reply
+        // phase rather than catch one.
+        QTRY_VERIFY_WITH_TIMEOUT(rowTexts(w) == kSteadyRows
+                                     && w.txtState->toPlainText().startsWith(QStringLiteral(" 01 03 1A")),
+                                 30000);
         QVERIFY(std::abs(w.state.RecvCount - w.lblCounter->text().toInt()) <= 1);
         w.cmdStopOnce->click();
         QVERIFY(catcher.messages.isEmpty());
