@@ -12,6 +12,7 @@
 #include "codec/reply_decoder.h"
 #include "serial/comm_control.h"
 #include "ui/frm_main.h"
+#include "ui/records_recorder.h"
 #include "ui/text_display.h"
 
 #include <QApplication>
@@ -261,6 +262,10 @@ int pollBench(int seconds, int cycles, bool countPaints)
         return 1;
     qputenv("ZPV4120_COM1", QByteArray::fromStdString(sim.path()));
     frmMain w;
+    // The soak looks for memory the window's own path keeps; the records fill
+    // their bounded stores on purpose, and bench_records states that growth.
+    if (soak)
+        w.recorder->setAttached(false);
     showCentred(w);
     if (!w.MSComm1->PortOpen() || !waitExposed(w)) {
         std::fprintf(stderr, "bench_window: the window did not open its port or show\n");
