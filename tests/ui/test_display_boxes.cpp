@@ -2,6 +2,7 @@
 // selects and copies them, but typing, pasting, cutting and deleting change
 // nothing.
 #include "support/pty_pair.h"
+#include "support/waits.h"
 #include "ui/frm_main.h"
 
 #include <QClipboard>
@@ -32,11 +33,13 @@ private:
         w.comDoOnce_Click();
         QCOMPARE(com1->readBytes(8).size(), 8);
         QVERIFY(com1->write(hexBytes("01031A09E6177000000BB807D0006400001B58138800C8000000012580279A")));
-        QTRY_VERIFY_WITH_TIMEOUT(!w.txtState->toPlainText().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.txtState->toPlainText().isEmpty(), kHangMs);
         w.show();
+        // A bare X server has no window manager to hand the focus over.
+        w.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         box->setFocus();
-        QTRY_VERIFY_WITH_TIMEOUT(box->hasFocus(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(box->hasFocus(), kHangMs);
     }
 
 private slots:

@@ -8,6 +8,7 @@
 // A reply that brings a row's text again leaves the row as setText does
 // wherever that can be seen or used.
 #include "support/pty_pair.h"
+#include "support/waits.h"
 #include "support/window_helpers.h"
 #include "ui/frm_main.h"
 
@@ -90,7 +91,7 @@ private slots:
         const auto reply = [](frmMain &w, PtyPair &line, const QByteArray &bytes) {
             const QString before = w.lblErrCounter->text();
             QVERIFY(line.write(bytes));
-            QTRY_VERIFY_WITH_TIMEOUT(w.lblErrCounter->text() != before && w.frontLamp() == w.imgConnected, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(w.lblErrCounter->text() != before && w.frontLamp() == w.imgConnected, kHangMs);
         };
         const auto steady = [=](frmMain &w, PtyPair &line) {
             request(w, line);
@@ -104,7 +105,7 @@ private slots:
         const auto longBlock = [=](frmMain &w, PtyPair &line) {
             request(w, line);
             reply(w, line, noise);
-            QTRY_VERIFY_WITH_TIMEOUT(w.txtState->toPlainText().size() >= 3 * 31, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(w.txtState->toPlainText().size() >= 3 * 31, kHangMs);
         };
 
         QTest::newRow("start-up") << Step([](frmMain &, PtyPair &) {});
@@ -147,7 +148,7 @@ private slots:
 
         // The partial repaints of the step leave the screen as a full repaint draws it.
         QImage screen;
-        QTRY_VERIFY_WITH_TIMEOUT((screen = onScreen(w)) == fullRepaint(w), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT((screen = onScreen(w)) == fullRepaint(w), kHangMs);
 
         for (QPlainTextEdit *box : {w.txtCommand, w.txtState})
             box->setPlainText(box->toPlainText());
@@ -178,11 +179,13 @@ private slots:
         com1.mapPort(1);
         frmMain w;
         w.show();
+        // A bare X server has no window manager to hand the focus over.
+        w.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         QLineEdit *row = w.txtValue[0];
         row->setText(QStringLiteral("25.34")); // what the reply brings
         row->setFocus();
-        QTRY_VERIFY_WITH_TIMEOUT(row->hasFocus(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(row->hasFocus(), kHangMs);
         if (touch == QLatin1String("focus")) {
             row->setCursorPosition(0);
         } else {
@@ -190,12 +193,12 @@ private slots:
             QTest::keyClicks(row, QStringLiteral("25.34"));
             QVERIFY(row->isUndoAvailable());
             w.txtValue[1]->setFocus();
-            QTRY_VERIFY_WITH_TIMEOUT(!row->hasFocus(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!row->hasFocus(), kHangMs);
         }
         w.comDoOnce_Click();
         QCOMPARE(com1.readBytes(8).size(), 8);
         QVERIFY(com1.write(kSteadyReply));
-        QTRY_VERIFY_WITH_TIMEOUT(w.frontLamp() == w.imgConnected, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(w.frontLamp() == w.imgConnected, kHangMs);
         QCOMPARE(row->text(), QStringLiteral("25.34"));
         // The caret is seen only in the box with the focus.
         if (row->hasFocus())
