@@ -2,11 +2,13 @@
 #include <QByteArray>
 #include <QObject>
 #include <QSerialPort>
+#include <QSocketNotifier>
 #include <QString>
 
 #include "serial/open_failure.h"
 #include "serial/receive_buffer.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -106,7 +108,10 @@ private:
     void closePort();
 
     void onReadyRead();
+    void onReadable();
+    void takeChunk(const char *data, std::size_t len);
     void onError(QSerialPort::SerialPortError error);
+    void loseDevice();
     void scheduleDelivery();
     void deliver();
 
@@ -126,7 +131,10 @@ private:
     std::function<QString(int)> m_resolver;
 
     // A descriptor of the open device holding an exclusive flock (-1: none).
+    // On Unix it is also the one the line is read from, watched by
+    // m_readable: QSerialPort only writes.
     int m_lockFd = -1;
+    QSocketNotifier m_readable{QSocketNotifier::Read};
     // Notifications go out one per turn of the event loop; a lost device
     // goes before what m_received has due.
     bool m_pendingLost = false;
