@@ -14,8 +14,9 @@
 
 // The serial communications control the window drives: a port number, a line
 // settings text, a receive buffer of its own with a threshold notification, and
-// byte-array input and output. Built on QSerialPort; everything runs on the
-// thread that owns it, and notifications arrive through its event loop.
+// byte-array input and output. Built on QSerialPort (on Unix only for writing
+// and the line settings; see m_lockFd); everything runs on the thread that
+// owns it, and notifications arrive through its event loop.
 class CommControl : public QObject {
     Q_OBJECT
 public:
