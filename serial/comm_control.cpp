@@ -1,6 +1,7 @@
 #include "serial/comm_control.h"
 
 #include <QFile>
+#include <QMetaMethod>
 #include <QMetaObject>
 #include <QStringList>
 
@@ -16,6 +17,8 @@ CommControl::CommControl(QObject *parent) : QObject(parent)
 {
     connect(&m_port, &QSerialPort::readyRead, this, &CommControl::onReadyRead);
     connect(&m_port, &QSerialPort::errorOccurred, this, &CommControl::onError);
+    m_readable.setEnabled(false);
+    connect(&m_readable, &QSocketNotifier::activated, this, &CommControl::onReadable);
 }
 
 CommControl::~CommControl()
@@ -152,6 +155,8 @@ bool CommControl::lockDevice(const QString &device)
 
 void CommControl::closePort()
 {
+    // Unwatched before its descriptor closes, so the loop never polls a stale one.
+    m_readable.setEnabled(false);
     if (m_port.isOpen())
         m_port.close();
 #ifdef Q_OS_UNIX
@@ -181,7 +186,15 @@ bool CommControl::setPortOpen(bool open)
     m_port.setPortName(device);
     applyLine(m_line); // on a closed port these only record what open applies
     m_port.setFlowControl(QSerialPort::NoFlowControl);
-    if (!m_port.open(QIODevice::ReadWrite)) {
+#ifdef Q_OS_UNIX
+    // The line is read from the lock's descriptor: a notifier and one read(2)
+    // straight into the receive buffer, instead of QSerialPort's notifier, its
+    // own buffer and a readAll copy on every chunk of a reply.
+    const QIODevice::OpenMode mode = QIODevice::WriteOnly;
+#else
+    const QIODevice::OpenMode mode = QIODevice::ReadWrite;
+#endif
+    if (!m_port.open(mode)) {
 #ifdef Q_OS_UNIX
         m_attempt.portErrno = errno;
 #endif
@@ -194,6 +207,10 @@ bool CommControl::setPortOpen(bool open)
     // Settings and the receive arming survive the close; the bytes of the last
     // session do not (closePort dropped ours, this drops the driver's).
     m_port.clear();
+#ifdef Q_OS_UNIX
+    m_readable.setSocket(m_lockFd);
+    m_readable.setEnabled(true);
+#endif
     return true;
 }
 
@@ -292,8 +309,35 @@ bool CommControl::Output(const QByteArray &bytes)
 void CommControl::onReadyRead()
 {
     const QByteArray chunk = m_port.readAll();
-    emit bytesArrived(chunk);
-    m_received.append(chunk.constData(), std::size_t(chunk.size()));
+    takeChunk(chunk.constData(), std::size_t(chunk.size()));
+}
+
+void CommControl::onReadable()
+{
+#ifdef Q_OS_UNIX
+    // As much as QSerialPort reads at a time, so a flood arrives in the same chunks.
+    char chunk[32768];
+    const ssize_t got = ::read(m_lockFd, chunk, sizeof chunk);
+    if (got > 0) {
+        takeChunk(chunk, std::size_t(got));
+        return;
+    }
+    if (got < 0 && (errno == EAGAIN || errno == EINTR))
+        return;
+    // Readable yet nothing to read: the device hung up or vanished. Left
+    // watched, the descriptor would wake the loop over and over.
+    m_lastError = got < 0 ? qt_error_string(errno) : QStringLiteral("the device hung up");
+    loseDevice();
+#endif
+}
+
+void CommControl::takeChunk(const char *data, std::size_t len)
+{
+    // Built only for an observer: the read path itself never needs the copy.
+    static const QMetaMethod arrived = QMetaMethod::fromSignal(&CommControl::bytesArrived);
+    if (isSignalConnected(arrived))
+        emit bytesArrived(QByteArray(data, qsizetype(len)));
+    m_received.append(data, len);
     // Already a turn of the event loop: what this chunk makes due goes out
     // now, not one more turn later; anything already queued keeps its place.
     if (!m_deliveryQueued && m_received.due())
@@ -310,10 +354,15 @@ void CommControl::onError(QSerialPort::SerialPortError error)
          || error == QSerialPort::WriteError)
         && m_port.isOpen()) {
         m_lastError = m_port.errorString();
-        closePort();
-        m_pendingLost = true;
-        scheduleDelivery();
+        loseDevice();
     }
+}
+
+void CommControl::loseDevice()
+{
+    closePort();
+    m_pendingLost = true;
+    scheduleDelivery();
 }
 
 void CommControl::scheduleDelivery()

@@ -2,18 +2,21 @@
 #include <QByteArray>
 #include <QObject>
 #include <QSerialPort>
+#include <QSocketNotifier>
 #include <QString>
 
 #include "serial/open_failure.h"
 #include "serial/receive_buffer.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
 // The serial communications control the window drives: a port number, a line
 // settings text, a receive buffer of its own with a threshold notification, and
-// byte-array input and output. Built on QSerialPort; everything runs on the
-// thread that owns it, and notifications arrive through its event loop.
+// byte-array input and output. Built on QSerialPort (on Unix only for writing
+// and the line settings; see m_lockFd); everything runs on the thread that
+// owns it, and notifications arrive through its event loop.
 class CommControl : public QObject {
     Q_OBJECT
 public:
@@ -106,7 +109,10 @@ private:
     void closePort();
 
     void onReadyRead();
+    void onReadable();
+    void takeChunk(const char *data, std::size_t len);
     void onError(QSerialPort::SerialPortError error);
+    void loseDevice();
     void scheduleDelivery();
     void deliver();
 
@@ -126,7 +132,10 @@ private:
     std::function<QString(int)> m_resolver;
 
     // A descriptor of the open device holding an exclusive flock (-1: none).
+    // On Unix it is also the one the line is read from, watched by
+    // m_readable: QSerialPort only writes.
     int m_lockFd = -1;
+    QSocketNotifier m_readable{QSocketNotifier::Read};
     // Notifications go out one per turn of the event loop; a lost device
     // goes before what m_received has due.
     bool m_pendingLost = false;

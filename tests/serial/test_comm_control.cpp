@@ -214,6 +214,7 @@ private slots:
     void staleNotificationDropped();
     void floodIsCappedAndReportedOncePerOverflow();
     void fullBufferRaisesNoFurtherReceive();
+    void observersSeeEveryByte();
     void deviceLossClosesPortOnce();
     void outputOnClosedPortSendsNothing();
 };
@@ -679,6 +680,46 @@ void TestCommControl::fullBufferRaisesNoFurtherReceive()
     QTest::qWait(kQuietMs);
     QCOMPARE(log.codes, QList<int>{CommControl::EvRxOver});
     QCOMPARE(c.Input(), fill);
+}
+
+// The traffic log hears every byte that arrives, including what the cap then
+// drops and what a reset discards, and every block taken and request sent.
+void TestCommControl::observersSeeEveryByte()
+{
+    PtyLine pty(kPort);
+    QVERIFY(pty.ok());
+    CommControl c;
+    QByteArray sent, arrived;
+    QList<QByteArray> taken;
+    connect(&c, &CommControl::bytesSent, &c, [&](const QByteArray &b) { sent += b; });
+    connect(&c, &CommControl::bytesArrived, &c, [&](const QByteArray &b) {
+        QVERIFY(!b.isEmpty());
+        arrived += b;
+    });
+    connect(&c, &CommControl::blockTaken, &c, [&](const QByteArray &b) { taken << b; });
+    QVERIFY(c.setCommPort(kPort));
+    QVERIFY(c.setPortOpen(true));
+
+    QVERIFY(c.Output(QByteArray("\x01\x03\x00\x00\x00\x0d\x84\x0f", 8)));
+    QCOMPARE(pty.receive(8, kWaitMs), QByteArray("\x01\x03\x00\x00\x00\x0d\x84\x0f", 8));
+    QCOMPARE(sent, QByteArray("\x01\x03\x00\x00\x00\x0d\x84\x0f", 8));
+
+    const int cap = CommControl::kReceiveCap;
+    const QByteArray flood = pattern(cap + 5000);
+    QVERIFY(pty.send(flood));
+    QTRY_COMPARE_WITH_TIMEOUT(arrived.size(), flood.size(), kWaitMs);
+    QCOMPARE(arrived, flood);
+    QCOMPARE(c.Input(), flood.left(cap));
+    QCOMPARE(taken, QList<QByteArray>{flood.left(cap)});
+
+    // Bytes a receive reset throws away were still seen arriving.
+    const QByteArray late = pattern(300);
+    QVERIFY(pty.send(late));
+    QTRY_COMPARE_WITH_TIMEOUT(c.InBufferCount(), late.size(), kWaitMs);
+    QVERIFY(c.setInBufferCount(0));
+    QCOMPARE(arrived, flood + late);
+    QCOMPARE(c.Input(), QByteArray());
+    QCOMPARE(taken.size(), 2);
 }
 
 void TestCommControl::deviceLossClosesPortOnce()
