@@ -97,7 +97,10 @@ private slots:
         w.cmdRecords->click();
         frmRecords *r = w.records;
         QTRY_VERIFY_WITH_TIMEOUT(r->isVisible(), kHangMs);
-        QTest::qWait(200); // the reply in flight when polling stopped
+        // The reply in flight when polling stopped: the steady controller
+        // answers every request.
+        QTRY_VERIFY_WITH_TIMEOUT(w.recorder->stats().summary().replies == w.recorder->stats().summary().requests,
+                                 kHangMs);
 
         // Every register read is a row with the texts the window shows.
         const ReadingsRecord &rec = w.recorder->readings();
@@ -119,8 +122,9 @@ private slots:
 
         // The chart: one point per read and the limits of rows 3, 4, 7, 8.
         r->tabRecords->setCurrentIndex(0);
-        r->refresh();
-        QCOMPARE(std::size_t(r->plotTrend->temperatureGraph()->dataCount()), rec.size());
+        // Redraws are paced, so a reading that came just after one waits for the next.
+        QTRY_COMPARE_WITH_TIMEOUT((r->refresh(), std::size_t(r->plotTrend->temperatureGraph()->dataCount())),
+                                  rec.size(), kHangMs);
         QCOMPARE(r->plotTrend->temperatureGraph()->data()->at(0)->value, 25.34);
         QCOMPARE(r->plotTrend->limitShown(0), std::optional<double>(30.0));
         QCOMPARE(r->plotTrend->limitShown(1), std::optional<double>(20.0));
