@@ -149,6 +149,7 @@ public:
 
     bool ok() const { return !m_path.empty(); }
     const std::string &path() const { return m_path; }
+    pid_t pid() const { return m_pid; }
 
 private:
     pid_t m_pid = -1;

@@ -8,13 +8,17 @@
 
 namespace zpv {
 
-std::string hundredthsText(std::int32_t v)
+namespace {
+
+// Room for any 32-bit value's text.
+constexpr std::size_t kTextRoom = 24;
+
+// v / 100 written backwards to end at `end`; returns where it starts.
+char *hundredthsBackwards(std::int32_t v, char *end)
 {
-    // Written backwards into a small buffer: one string made, no appends.
     std::uint64_t a = v < 0 ? 0 - static_cast<std::uint64_t>(static_cast<std::int64_t>(v))
                             : static_cast<std::uint64_t>(v);
-    char buf[24];
-    char *p = buf + sizeof buf;
+    char *p = end;
     *--p = static_cast<char>('0' + a % 10);
     *--p = static_cast<char>('0' + (a / 10) % 10);
     *--p = '.';
@@ -25,10 +29,26 @@ std::string hundredthsText(std::int32_t v)
     } while (a != 0);
     if (v < 0)
         *--p = '-';
-    return std::string(p, static_cast<std::size_t>(buf + sizeof buf - p));
+    return p;
 }
 
-std::string rowText(int row, std::int32_t v)
+// A whole number written backwards, as std::to_string writes it.
+char *wholeBackwards(std::int32_t v, char *end)
+{
+    std::uint64_t a = v < 0 ? 0 - static_cast<std::uint64_t>(static_cast<std::int64_t>(v))
+                            : static_cast<std::uint64_t>(v);
+    char *p = end;
+    do {
+        *--p = static_cast<char>('0' + a % 10);
+        a /= 10;
+    } while (a != 0);
+    if (v < 0)
+        *--p = '-';
+    return p;
+}
+
+// Row `row`'s text for v, written backwards to end at `end`.
+char *rowTextBackwards(int row, std::int32_t v, char *end)
 {
     if (v >= 65535)
         v = 0;
@@ -38,21 +58,46 @@ std::string rowText(int row, std::int32_t v)
         // The measured values: everything above 20000 is a negative reading.
         if (v > 20000)
             v -= 65535;
-        return hundredthsText(v);
+        return hundredthsBackwards(v, end);
     case 2:
     case 11:
     case 12:
-        return std::to_string(v);
+        return wholeBackwards(v, end);
     default:
         // Settings: 32768 itself stays positive.
         if (v > 32768)
             v -= 65536;
-        return hundredthsText(v);
+        return hundredthsBackwards(v, end);
     }
+}
+
+} // namespace
+
+std::string hundredthsText(std::int32_t v)
+{
+    char buf[kTextRoom];
+    const char *p = hundredthsBackwards(v, buf + sizeof buf);
+    return std::string(p, static_cast<std::size_t>(buf + sizeof buf - p));
+}
+
+std::string rowText(int row, std::int32_t v)
+{
+    char buf[kTextRoom];
+    const char *p = rowTextBackwards(row, v, buf + sizeof buf);
+    return std::string(p, static_cast<std::size_t>(buf + sizeof buf - p));
 }
 
 long rowOffset(std::string_view startText)
 {
+    // The box nearly always holds a few plain digits: their value is the
+    // number the full test would find, and its whole part.
+    if (!startText.empty() && startText.size() <= 3
+        && std::all_of(startText.begin(), startText.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        long s = 0;
+        for (char c : startText)
+            s = s * 10 + (c - '0');
+        return s == 0 ? 0 : 2 * (s - 1);
+    }
     const auto number = parseNumber(startText);
     if (!number)
         return 0;
@@ -86,7 +131,10 @@ ReplyUpdate decodeReply(const std::uint8_t *block, std::size_t len, std::int16_t
             const long row = pair + offset;
             if (row < 0 || row > 12)
                 continue;
-            update.rows[static_cast<std::size_t>(row)] = rowText(static_cast<int>(row), high * 256 + low);
+            // Made in place: this runs for every row of every poll.
+            char buf[kTextRoom];
+            const char *p = rowTextBackwards(static_cast<int>(row), high * 256 + low, buf + sizeof buf);
+            update.rows[static_cast<std::size_t>(row)].emplace(p, static_cast<std::size_t>(buf + sizeof buf - p));
         }
         break;
     }

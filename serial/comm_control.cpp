@@ -1,5 +1,6 @@
 #include "serial/comm_control.h"
 
+#include <QEvent>
 #include <QFile>
 #include <QMetaMethod>
 #include <QMetaObject>
@@ -18,7 +19,14 @@ CommControl::CommControl(QObject *parent) : QObject(parent)
     connect(&m_port, &QSerialPort::readyRead, this, &CommControl::onReadyRead);
     connect(&m_port, &QSerialPort::errorOccurred, this, &CommControl::onError);
     m_readable.setEnabled(false);
-    connect(&m_readable, &QSocketNotifier::activated, this, &CommControl::onReadable);
+}
+
+bool CommControl::ReadNotifier::event(QEvent *e)
+{
+    if (e->type() != QEvent::SockAct)
+        return QSocketNotifier::event(e);
+    m_owner.onReadable();
+    return true;
 }
 
 CommControl::~CommControl()
@@ -268,9 +276,12 @@ bool CommControl::setSThreshold(int n)
 
 QByteArray CommControl::Input()
 {
-    const std::string out = m_received.take(std::size_t(m_inputLen));
-    QByteArray block(out.data(), qsizetype(out.size()));
-    emit blockTaken(block);
+    const std::size_t n = m_received.takeCount(std::size_t(m_inputLen));
+    QByteArray block(qsizetype(n), Qt::Uninitialized);
+    m_received.takeInto(block.data(), std::size_t(m_inputLen));
+    static const QMetaMethod taken = QMetaMethod::fromSignal(&CommControl::blockTaken);
+    if (isSignalConnected(taken))
+        emit blockTaken(block);
     return block;
 }
 
@@ -302,7 +313,9 @@ bool CommControl::Output(const QByteArray &bytes)
         // leaves when it is sent. What the driver cannot take still goes later.
         m_port.flush();
     }
-    emit bytesSent(bytes);
+    static const QMetaMethod sent = QMetaMethod::fromSignal(&CommControl::bytesSent);
+    if (isSignalConnected(sent))
+        emit bytesSent(bytes);
     return true;
 }
 

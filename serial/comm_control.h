@@ -135,7 +135,19 @@ private:
     // On Unix it is also the one the line is read from, watched by
     // m_readable: QSerialPort only writes.
     int m_lockFd = -1;
-    QSocketNotifier m_readable{QSocketNotifier::Read};
+    // Calls onReadable straight from the event that says the line is
+    // readable, without the activated signals' dispatch on every chunk.
+    class ReadNotifier : public QSocketNotifier {
+    public:
+        explicit ReadNotifier(CommControl &owner) : QSocketNotifier(QSocketNotifier::Read), m_owner(owner) {}
+
+    protected:
+        bool event(QEvent *e) override;
+
+    private:
+        CommControl &m_owner;
+    };
+    ReadNotifier m_readable{*this};
     // Notifications go out one per turn of the event loop; a lost device
     // goes before what m_received has due.
     bool m_pendingLost = false;

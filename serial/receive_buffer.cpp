@@ -24,16 +24,19 @@ void ReceiveBuffer::append(const char *data, std::size_t len)
 
 std::string ReceiveBuffer::take(std::size_t maxLen)
 {
-    std::string out;
-    if (maxLen == 0 || maxLen >= m_bytes.size()) {
-        out.swap(m_bytes);
-    } else {
-        out.assign(m_bytes, 0, maxLen);
-        m_bytes.erase(0, maxLen);
-    }
-    if (!out.empty())
-        m_overflowed = false; // there is room again; a new overflow is news
+    std::string out(takeCount(maxLen), '\0');
+    takeInto(out.data(), maxLen);
     return out;
+}
+
+void ReceiveBuffer::takeInto(char *out, std::size_t maxLen)
+{
+    const std::size_t n = takeCount(maxLen);
+    if (n == 0)
+        return;
+    m_bytes.copy(out, n);
+    m_bytes.erase(0, n);
+    m_overflowed = false; // there is room again; a new overflow is news
 }
 
 void ReceiveBuffer::clear()

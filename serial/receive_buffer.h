@@ -23,6 +23,14 @@ public:
     void append(const char *data, std::size_t len);
     // Takes the oldest maxLen waiting bytes out, or all of them with 0.
     std::string take(std::size_t maxLen);
+    // How many bytes take(maxLen) would hand out.
+    std::size_t takeCount(std::size_t maxLen) const
+    {
+        return maxLen == 0 || maxLen >= m_bytes.size() ? m_bytes.size() : maxLen;
+    }
+    // take(maxLen) into out, which has room for takeCount(maxLen) bytes. The
+    // buffer keeps its storage, so the next reply is stored without a new one.
+    void takeInto(char *out, std::size_t maxLen);
     // Discards every waiting byte. An overflow not yet reported stays due:
     // the bytes it dropped were lost all the same.
     void clear();

@@ -7,6 +7,8 @@
 
 #include <QtTest>
 
+#include <vector>
+
 using namespace zpv;
 
 Q_DECLARE_METATYPE(zpv::Frame)
@@ -20,6 +22,7 @@ class TestCrcAndFrames : public QObject
 
 private slots:
     void crcCheckValue();
+    void crcMatchesBitwiseDivision();
     void crcOfFrame_data();
     void crcOfFrame();
     void builders_data();
@@ -44,6 +47,27 @@ void TestCrcAndFrames::crcCheckValue()
     QVERIFY(crc16Modbus(text, 8) != 0x4B37);
     const CrcBytes shorter = Crc16(text, 7);
     QCOMPARE(std::uint16_t(shorter.LoByte << 8 | shorter.HiByte), crc16Modbus(text, 8));
+}
+
+// Every byte value through every CRC state the running sum reaches, against
+// the polynomial worked bit by bit: a wrong entry of a lookup table shows.
+void TestCrcAndFrames::crcMatchesBitwiseDivision()
+{
+    const auto bitwise = [](const std::vector<std::uint8_t> &bytes) {
+        std::uint16_t r = 0xFFFF;
+        for (std::uint8_t b : bytes) {
+            r ^= b;
+            for (int bit = 0; bit < 8; ++bit)
+                r = (r & 1) ? std::uint16_t((r >> 1) ^ 0xA001) : std::uint16_t(r >> 1);
+        }
+        return r;
+    };
+    std::vector<std::uint8_t> bytes;
+    for (int round = 0; round < 3; ++round)
+        for (int b = 0; b < 256; ++b) {
+            bytes.push_back(std::uint8_t(b * 7 + round));
+            QCOMPARE(crc16Modbus(bytes.data(), bytes.size()), bitwise(bytes));
+        }
 }
 
 // Known request frames: bytes 0..5 complete to bytes 6 and 7.

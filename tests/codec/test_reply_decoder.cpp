@@ -85,6 +85,13 @@ void TestReplyDecoder::registerRead_data()
     row(temperatureHumidity, "3", "4=25.34 5=60.00");
     row(temperatureHumidity, "7", "12=2534");
     row(temperatureHumidity, "8", "");
+    // Leading zeros and the longest plain starts read as their value.
+    row(temperatureHumidity, "02", "2=2534 3=60.00");
+    row(temperatureHumidity, "007", "12=2534");
+    row(temperatureHumidity, "000", "0=25.34 1=60.00");
+    row(temperatureHumidity, "0003", "4=25.34 5=60.00");
+    row(temperatureHumidity, "999", "");
+    row(temperatureHumidity, "+3", "4=25.34 5=60.00");
     row(temperatureHumidity, " 2 ", "2=2534 3=60.00");
     row(temperatureHumidity, "2.9", "2=2534 3=60.00"); // rounded down
     row(temperatureHumidity, "0.5", "0=25.34 1=60.00");
