@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QStyleOptionGroupBox>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -33,28 +34,54 @@ BorderCaptionStyle *BorderCaptionStyle::shared()
     return style;
 }
 
+int BorderCaptionStyle::captionAdvance(const QStyleOptionGroupBox *box, const QWidget *widget) const
+{
+    // The option's metrics are the widget's font's; without a widget there
+    // is nothing to know them by.
+    if (!widget)
+        return box->fontMetrics.horizontalAdvance(box->text);
+    const QFont &font = widget->font();
+    for (const Measured &m : m_measured)
+        if (m.text == box->text && m.font == font)
+            return m.advance;
+    const int advance = box->fontMetrics.horizontalAdvance(box->text);
+    // A window has a handful of frames; a style shared by many keeps only the latest.
+    if (m_measured.size() >= 16)
+        m_measured.removeFirst();
+    m_measured.append({box->text, font, advance});
+    return advance;
+}
+
+QRect BorderCaptionStyle::labelRect(const QStyleOptionComplex *option, const QWidget *widget) const
+{
+    QRect r = QProxyStyle::subControlRect(CC_GroupBox, option, SC_GroupBoxLabel, widget);
+    const int left = option->rect.left() + kCaptionIndent;
+    if (r.left() < left)
+        r.moveLeft(left);
+    r.moveTop(option->rect.top());
+    // Just the caption's own width, so the line resumes right after it.
+    const auto *box = qstyleoption_cast<const QStyleOptionGroupBox *>(option);
+    if (!(box->subControls & SC_GroupBoxCheckBox))
+        r.setWidth(std::min(r.width(), captionAdvance(box, widget) + 1));
+    return r;
+}
+
+QRect BorderCaptionStyle::frameRect(const QStyleOptionComplex *option, const QRect &label, const QWidget *widget) const
+{
+    QRect r = QProxyStyle::subControlRect(CC_GroupBox, option, SC_GroupBoxFrame, widget);
+    // Through the middle of the caption's capitals, as the Windows style draws it.
+    const QFontMetrics &fm = option->fontMetrics;
+    r.setTop(label.top() + fm.ascent() - (fm.capHeight() + 1) / 2);
+    return r;
+}
+
 QRect BorderCaptionStyle::subControlRect(ComplexControl control, const QStyleOptionComplex *option, SubControl sub,
                                          const QWidget *widget) const
 {
-    QRect r = QProxyStyle::subControlRect(control, option, sub, widget);
-    if (control != CC_GroupBox || !hasCaption(option))
-        return r;
-    if (sub == SC_GroupBoxLabel) {
-        const int left = option->rect.left() + kCaptionIndent;
-        if (r.left() < left)
-            r.moveLeft(left);
-        r.moveTop(option->rect.top());
-        // Just the caption's own width, so the line resumes right after it.
-        const auto *box = qstyleoption_cast<const QStyleOptionGroupBox *>(option);
-        if (!(box->subControls & SC_GroupBoxCheckBox))
-            r.setWidth(std::min(r.width(), option->fontMetrics.horizontalAdvance(box->text) + 1));
-    } else if (sub == SC_GroupBoxFrame) {
-        // Through the middle of the caption's capitals, as the Windows style draws it.
-        const QRect label = subControlRect(control, option, SC_GroupBoxLabel, widget);
-        const QFontMetrics &fm = option->fontMetrics;
-        r.setTop(label.top() + fm.ascent() - (fm.capHeight() + 1) / 2);
-    }
-    return r;
+    if (control != CC_GroupBox || !hasCaption(option) || (sub != SC_GroupBoxLabel && sub != SC_GroupBoxFrame))
+        return QProxyStyle::subControlRect(control, option, sub, widget);
+    const QRect label = labelRect(option, widget);
+    return sub == SC_GroupBoxLabel ? label : frameRect(option, label, widget);
 }
 
 void BorderCaptionStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option,
@@ -66,8 +93,8 @@ void BorderCaptionStyle::drawComplexControl(ComplexControl control, const QStyle
     // The line first, an etched one with a gap where the caption goes (some
     // styles, Fusion among them, draw their own line below the caption
     // whatever rectangle they are given); then the caption itself.
-    const QRect frame = subControlRect(control, option, SC_GroupBoxFrame, widget);
-    const QRect label = subControlRect(control, option, SC_GroupBoxLabel, widget);
+    const QRect label = labelRect(option, widget);
+    const QRect frame = frameRect(option, label, widget);
     painter->save();
     painter->setClipRegion(QRegion(option->rect) - label.adjusted(-kCaptionGap, 0, kCaptionGap, 0));
     qDrawShadeRect(painter, frame, option->palette, true, 1, 0);

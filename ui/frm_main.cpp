@@ -169,8 +169,10 @@ void frmMain::completeFrame(zpv::Frame &frame)
 
 void frmMain::buildCmdText(const zpv::Frame &frame)
 {
-    for (std::uint8_t b : frame)
-        state.CmdText += FormatHex(b) + QLatin1Char(' ');
+    // Each byte as FormatHex writes it and a blank, made in one piece: this
+    // runs on every poll.
+    const std::string text = zpv::requestHexText(frame.data(), frame.size());
+    state.CmdText += QLatin1String(text.data(), qsizetype(text.size()));
 }
 
 void frmMain::receiveReset()

@@ -1,6 +1,7 @@
 // The two traffic boxes, txtCommand and txtState: the operator reads,
 // selects and copies them, but typing, pasting, cutting and deleting change
 // nothing.
+#include "support/com1_fixture.h"
 #include "support/pty_pair.h"
 #include "support/waits.h"
 #include "ui/frm_main.h"
@@ -22,11 +23,9 @@ const QString kLongLine(256 * 1024, QLatin1Char('7'));
 
 } // namespace
 
-class DisplayBoxesTest : public QObject {
+class DisplayBoxesTest : public Com1Fixture {
     Q_OBJECT
 private:
-    PtyPair *com1 = nullptr;
-
     void showWithText(frmMain &w, QPlainTextEdit *box)
     {
         // What the program writes there: a request, then a reply.
@@ -43,18 +42,6 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        com1 = new PtyPair;
-        QVERIFY(com1->ok());
-        com1->mapPort(1);
-    }
-    void cleanup()
-    {
-        delete com1;
-        com1 = nullptr;
-    }
-
     void operatorCannotChangeText_data()
     {
         QTest::addColumn<QString>("box");

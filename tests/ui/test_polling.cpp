@@ -2,6 +2,7 @@
 // the counts and the other commands.
 #include "serial/comm_control.h"
 #include "support/message_catcher.h"
+#include "support/com1_fixture.h"
 #include "support/pty_pair.h"
 #include "support/waits.h"
 #include "ui/frm_main.h"
@@ -15,24 +16,9 @@
 #include <QTimer>
 #include <QtTest>
 
-class PollingTest : public QObject {
+class PollingTest : public Com1Fixture {
     Q_OBJECT
-private:
-    PtyPair *com1 = nullptr;
-
 private slots:
-    void init()
-    {
-        com1 = new PtyPair;
-        QVERIFY(com1->ok());
-        com1->mapPort(1);
-    }
-    void cleanup()
-    {
-        delete com1;
-        com1 = nullptr;
-    }
-
     void startPeriods_data()
     {
         QTest::addColumn<QString>("period");

@@ -2,6 +2,7 @@
 // controller on the other end of a pseudo-terminal.
 #include "serial/comm_control.h"
 #include "support/message_catcher.h"
+#include "support/com1_fixture.h"
 #include "support/pty_pair.h"
 #include "support/waits.h"
 #include "support/window_helpers.h"
@@ -15,24 +16,9 @@
 
 #include <limits>
 
-class ReadPathTest : public QObject {
+class ReadPathTest : public Com1Fixture {
     Q_OBJECT
-private:
-    PtyPair *com1 = nullptr;
-
 private slots:
-    void init()
-    {
-        com1 = new PtyPair;
-        QVERIFY(com1->ok());
-        com1->mapPort(1);
-    }
-    void cleanup()
-    {
-        delete com1;
-        com1 = nullptr;
-    }
-
     void requestFrames_data()
     {
         QTest::addColumn<QString>("station");
