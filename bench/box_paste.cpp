@@ -39,7 +39,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     setUpApplication();
     const int pastes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 40;
-    const std::string b = "7 paste into a box";
+    const std::string b = "8 paste into a box";
     qputenv("ZPV4120_COM1", "/nonexistent/zpv-bench-port");
     frmMain w;
     showCentred(w);

@@ -32,7 +32,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const long polls = argc > 1 ? std::max(1L, std::atol(argv[1])) : 70000;
-    const std::string b = "6 counter wrap";
+    const std::string b = "7 counter wrap";
 
     bench::Sim sim({"--steady"});
     if (!sim.ok())

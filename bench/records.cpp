@@ -87,7 +87,7 @@ bool openOnSim(frmMain &w)
 
 int closedBench(int seconds)
 {
-    const std::string b = "6 records, window closed";
+    const std::string b = "9 records, window closed";
     bench::Sim sim({"--steady"});
     if (!sim.ok())
         return 1;
@@ -162,7 +162,7 @@ int closedBench(int seconds)
 
 int openBench(int seconds)
 {
-    const std::string b = "7 records, window open";
+    const std::string b = "10 records, window open";
     bench::Sim sim({"--steady"});
     if (!sim.ok())
         return 1;
@@ -277,7 +277,7 @@ SaveFigures timeSave(frmRecords &r, const std::function<void()> &save)
 
 int saveBench(bool full)
 {
-    const std::string b = "8 records, saving";
+    const std::string b = "11 records, saving";
     qputenv("ZPV4120_COM1", "/nonexistent");
     frmMain w;
     showCentred(w);

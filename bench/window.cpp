@@ -399,7 +399,7 @@ int pollBench(int seconds, int cycles, bool countPaints)
 // of the box, repainted. The same with setPlainText is shown beside it.
 int blockBench()
 {
-    const std::string b = "6 64 KiB block shown";
+    const std::string b = "12 64 KiB block shown";
     constexpr int kTrials = 9;
     frmMain w;
     showCentred(w);
