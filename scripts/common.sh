@@ -5,8 +5,9 @@ BUILD_PACKAGES=(g++ make cmake qt6-base-dev qt6-serialport-dev qt6-svg-dev libqc
 # What ./package adds: dpkg-shlibdeps and dpkg-buildflags, the Debian checkers,
 # and file for telling the icons' sizes.
 PACKAGE_PACKAGES=(dpkg-dev file lintian desktop-file-utils appstream)
-# What ./test adds for the window's look: Liberation Sans has Arial's metrics.
-TEST_FONT_PACKAGES=(fonts-liberation)
+# What the test suites add: an independent Modbus master to check the
+# simulator against, and Liberation Sans (Arial's metrics) for the window's look.
+TEST_PACKAGES=(mbpoll fonts-liberation)
 # What fuzz/run adds: clang with its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 

@@ -9,7 +9,8 @@ missing=0
 for option in $options; do
   # roff writes each minus as \-
   roff=$(printf '%s' "$option" | sed 's/-/\\\\-/g')
-  if ! grep -q -- "^\.B.* $roff\( \|\"\|$\)" "$page"; then
+  # An entry is the tag line after .TP; the synopsis names options too.
+  if ! grep -A1 '^\.TP' "$page" | grep -q -- "^\.B.* $roff\( \|\"\|$\)"; then
     echo "$page: no entry for $option" >&2
     missing=1
   fi

@@ -103,7 +103,10 @@ private slots:
         QCOMPARE(r.exitCode, exitCode);
         // Whole first lines: the usage goes on with the option list.
         QCOMPARE(r.out.left(out.size()), out);
-        QCOMPARE(r.err.left(err.size()), err);
+        if (err.isEmpty())
+            QCOMPARE(r.err, QString());
+        else
+            QCOMPARE(r.err.left(err.size()), err);
         if (out.startsWith(QLatin1String("usage:")))
             QVERIFY(r.out.contains(QLatin1String("\n  --read-once ")));
         else
