@@ -89,12 +89,17 @@ int closedBench(int seconds)
 {
     const std::string b = "9 records, window closed";
     bench::Sim sim({"--steady"});
-    if (!sim.ok())
+    if (!sim.ok()) {
+        std::fprintf(stderr, "bench_records: the simulator did not start\n");
         return 1;
+    }
     qputenv("ZPV4120_COM1", QByteArray::fromStdString(sim.path()));
     frmMain w;
-    if (!openOnSim(w))
+    if (!openOnSim(w)) {
+        std::fprintf(stderr, "bench_records: COM1 did not open on the simulator: %s\n",
+                     qPrintable(w.MSComm1->lastError()));
         return 1;
+    }
     // The recorder's own work per poll, as the signals bring it: request,
     // reply chunk, block taken, thirteen rows shown; attached minus detached.
     const auto perPoll = [&](bool attached) {
@@ -164,12 +169,17 @@ int openBench(int seconds)
 {
     const std::string b = "10 records, window open";
     bench::Sim sim({"--steady"});
-    if (!sim.ok())
+    if (!sim.ok()) {
+        std::fprintf(stderr, "bench_records: the simulator did not start\n");
         return 1;
+    }
     qputenv("ZPV4120_COM1", QByteArray::fromStdString(sim.path()));
     frmMain w;
-    if (!openOnSim(w))
+    if (!openOnSim(w)) {
+        std::fprintf(stderr, "bench_records: COM1 did not open on the simulator: %s\n",
+                     qPrintable(w.MSComm1->lastError()));
         return 1;
+    }
     // Two hours, one at a time: the log reaches its cap of 100,000 rows in
     // the first, so the second shows what every later hour adds.
     const long rss0 = bench::vmRssKb();
@@ -328,8 +338,10 @@ int saveBench(bool full)
 int show(int tab, const std::vector<std::string> &simArgs)
 {
     static bench::Sim sim(simArgs);
-    if (!sim.ok())
+    if (!sim.ok()) {
+        std::fprintf(stderr, "bench_records: the simulator did not start\n");
         return 1;
+    }
     qputenv("ZPV4120_COM1", QByteArray::fromStdString(sim.path()));
     static frmMain w;
     showCentred(w);

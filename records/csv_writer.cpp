@@ -140,7 +140,6 @@ void CsvStream::fail(FileError e, int err)
 bool CsvStream::open(const std::filesystem::path &path, const std::string &header)
 {
     close();
-    m_path = path;
     m_rows = 0;
     m_error = FileError::None;
     m_errorText.clear();

@@ -62,14 +62,12 @@ public:
     std::uint64_t rowsWritten() const { return m_rows; }
     FileError error() const { return m_error; }
     std::string errorText() const { return m_errorText; } // the system's reason
-    const std::filesystem::path &path() const { return m_path; }
 
 private:
     bool write(std::string_view bytes);
     void fail(FileError e, int err);
 
     std::FILE *m_file = nullptr;
-    std::filesystem::path m_path;
     std::uint64_t m_rows = 0;
     FileError m_error = FileError::None;
     std::string m_errorText;

@@ -1,6 +1,7 @@
 #include "records/frame_note.h"
 
-#include "codec/crc16.h"
+#include "codec/request_frame.h"
+#include "records/frame_fields.h"
 
 #include <cstdio>
 
@@ -9,16 +10,6 @@ namespace zpv::rec {
 namespace {
 
 constexpr std::uint8_t kExceptionBit = 0x80;
-
-unsigned word(const std::uint8_t *b, std::size_t at) { return unsigned(b[at]) << 8 | b[at + 1]; }
-
-bool crcRight(const std::uint8_t *bytes, std::size_t len)
-{
-    if (len < 4)
-        return false;
-    const std::uint16_t crc = crc16Modbus(bytes, len - 2);
-    return bytes[len - 2] == (crc & 0xFF) && bytes[len - 1] == (crc >> 8);
-}
 
 const char *functionName(std::uint8_t function)
 {
@@ -105,7 +96,7 @@ FrameCheck checkReply(const std::uint8_t *bytes, std::size_t len, const std::opt
     if (c.lengthWrong && c.expectedLength >= 4 && len > c.expectedLength)
         c.crcRight = crcRight(bytes, c.expectedLength);
     // The address read goes to a station that answers with its own address.
-    if (lastRequest && lastRequest->len >= 1 && lastRequest->bytes[0] != 250)
+    if (lastRequest && lastRequest->len >= 1 && lastRequest->bytes[0] != kAddressReadStation)
         c.stationWrong = lastRequest->bytes[0] != c.station;
     return c;
 }

@@ -1,6 +1,6 @@
 #include "records/line_stats.h"
 
-#include "codec/crc16.h"
+#include "records/frame_fields.h"
 #include "records/frame_note.h"
 
 #include <algorithm>
@@ -19,7 +19,7 @@ void LineStats::onRequest(TimeUs t, const std::uint8_t *bytes, std::size_t len)
     m_expected = expectedReplyLength(bytes, len);
     m_reply.clear();
     if (len >= 6 && (bytes[1] == 3 || bytes[1] == 4))
-        m_lastReadCount = int(unsigned(bytes[4]) << 8 | bytes[5]);
+        m_lastReadCount = int(word(bytes, 4));
     if (m_havePeriod) {
         const std::int64_t gap = t - m_lastRequestTime;
         m_periodSumUs += gap;
@@ -50,12 +50,7 @@ void LineStats::complete(TimeUs t)
     const auto *b = reinterpret_cast<const std::uint8_t *>(m_reply.data());
     if (n >= 2 && (b[1] & 0x80))
         ++m_exceptions;
-    bool crcRight = false;
-    if (n >= 4) {
-        const std::uint16_t crc = crc16Modbus(b, n - 2);
-        crcRight = b[n - 2] == (crc & 0xFF) && b[n - 1] == (crc >> 8);
-    }
-    if (!crcRight)
+    if (!crcRight(b, n))
         ++m_crcErrors;
     const std::int64_t us = std::max<std::int64_t>(0, t - m_requestTime);
     if (m_replyBins.empty())

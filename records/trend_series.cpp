@@ -1,20 +1,11 @@
 #include "records/trend_series.h"
 
-#include <charconv>
-#include <cmath>
+#include "codec/number_text.h"
 
 namespace zpv::rec {
 
-std::optional<double> rowNumber(const std::string &text)
-{
-    // Not strtod: the process locale may want a decimal comma.
-    double v = 0;
-    const char *end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, v);
-    if (ec != std::errc() || ptr != end || !std::isfinite(v))
-        return std::nullopt;
-    return v;
-}
+// The boxes' own numeric test, which is also independent of the locale.
+std::optional<double> rowNumber(const std::string &text) { return parseNumber(text); }
 
 void TrendSeries::push(Series &s, double t, double v)
 {

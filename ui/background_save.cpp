@@ -1,9 +1,8 @@
 #include "ui/background_save.h"
 
 #include "records/csv_writer.h"
+#include "ui/fs_path.h"
 
-#include <QDir>
-#include <QFile>
 #include <QPointer>
 #include <QThread>
 
@@ -21,11 +20,7 @@ BackgroundSave::~BackgroundSave()
 
 void BackgroundSave::start(const QString &path, Make make)
 {
-#ifdef _WIN32
-    const std::filesystem::path target(QDir::toNativeSeparators(path).toStdWString());
-#else
-    const std::filesystem::path target(QFile::encodeName(path).toStdString());
-#endif
+    const std::filesystem::path target = fsPath(path);
     QPointer<BackgroundSave> self(this);
     QThread *thread = QThread::create([self, path, target, make = std::move(make)] {
         std::string reason;

@@ -19,7 +19,6 @@ public:
 
     // make runs on the worker: give it copies of what it formats.
     void start(const QString &path, Make make);
-    bool busy() const { return !m_threads.empty(); }
 
 signals:
     // reason is empty on success.

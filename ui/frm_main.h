@@ -106,6 +106,8 @@ public:
 signals:
     // A register read wrote the rows whose bits are set (bit k: txtValue k).
     void registerReadShown(unsigned rowMask);
+    // A polling run began with an accepted period (the timer is running).
+    void pollingStarted();
 
 private:
     void buildControls();

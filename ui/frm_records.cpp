@@ -28,7 +28,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <functional>
+#include <algorithm>
 #include <memory>
 
 using namespace zpv::rec;
@@ -55,6 +55,38 @@ void setUpRowTable(QTableView *t)
     // Fixed row heights: the view never measures a hundred thousand rows.
     t->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     t->verticalHeader()->setDefaultSectionSize(t->fontMetrics().height() + 4);
+}
+
+// The rows held when a save was asked for, copied a slice per turn of the
+// event loop: a full record is over a hundred megabytes, too much to copy in
+// one go without holding up the window. Then written on the saver's worker.
+struct SliceCopy {
+    const ReadingsRecord &rec;
+    BackgroundSave *saver;
+    QString path;
+    std::shared_ptr<ReadingsTable> table = std::make_shared<ReadingsTable>();
+    std::uint64_t next = 0, end = 0; // row numbers counted since the start
+};
+
+// context owns the saver: the copy ends unfinished if it goes.
+void copyNextSlice(QObject *context, const std::shared_ptr<SliceCopy> &copy)
+{
+    constexpr std::uint64_t kSlice = 100000;
+    const ReadingsRecord &rec = copy->rec;
+    // Rows the cap dropped meanwhile are gone.
+    copy->next = std::min(copy->end, std::max(copy->next, rec.dropped()));
+    const std::uint64_t stop = std::min(copy->end, copy->next + kSlice);
+    const auto &rows = rec.table().rows;
+    const auto from = rows.begin() + std::ptrdiff_t(copy->next - rec.dropped());
+    copy->table->rows.insert(copy->table->rows.end(), from, from + std::ptrdiff_t(stop - copy->next));
+    copy->next = stop;
+    if (copy->next < copy->end) {
+        QTimer::singleShot(0, context, [context, copy] { copyNextSlice(context, copy); });
+        return;
+    }
+    copy->table->texts = rec.table().texts;
+    std::shared_ptr<const ReadingsTable> table = copy->table;
+    copy->saver->start(copy->path, [table] { return readingsCsvDocument(*table); });
 }
 
 } // namespace
@@ -190,9 +222,8 @@ QWidget *frmRecords::buildLogTab()
         refresh();
     });
     connect(cmdSaveLog, &QPushButton::clicked, this, [this] {
-        QString filter;
         const QString path = askSavePath(QStringLiteral("保存通信记录"), QStringLiteral("通信记录.csv"),
-                                         QStringLiteral("CSV 文件 (*.csv);;文本文件 (*.txt)"), &filter);
+                                         QStringLiteral("CSV 文件 (*.csv);;文本文件 (*.txt)"));
         if (!path.isEmpty())
             saveLogTo(path);
     });
@@ -260,9 +291,9 @@ QGroupBox *frmRecords::buildStats()
     return fraStats;
 }
 
-QString frmRecords::askSavePath(const QString &title, const QString &name, const QString &filters, QString *chosen)
+QString frmRecords::askSavePath(const QString &title, const QString &name, const QString &filters)
 {
-    return QFileDialog::getSaveFileName(this, title, QDir::home().filePath(name), filters, chosen);
+    return QFileDialog::getSaveFileName(this, title, QDir::home().filePath(name), filters);
 }
 
 void frmRecords::showFileMessage(const QString &text, const QString &reason)
@@ -286,37 +317,12 @@ void frmRecords::saveLogTo(const QString &path)
 
 void frmRecords::saveDataTo(const QString &path)
 {
-    // The rows held now, copied a slice per turn of the event loop: a full
-    // record is over a hundred megabytes, too much to copy in one go without
-    // holding up the window.
-    struct Copy {
-        std::shared_ptr<ReadingsTable> table = std::make_shared<ReadingsTable>();
-        std::uint64_t next = 0, end = 0; // row numbers counted since the start
-    };
     const ReadingsRecord &rec = m_recorder.readings();
-    auto copy = std::make_shared<Copy>();
+    auto copy = std::make_shared<SliceCopy>(SliceCopy{rec, m_saver, path});
     copy->next = rec.dropped();
     copy->end = rec.dropped() + rec.size();
     lblSaveState->setText(QStringLiteral("正在保存…"));
-    auto step = std::make_shared<std::function<void()>>();
-    *step = [this, copy, path, step, &rec] {
-        constexpr std::uint64_t kSlice = 100000;
-        copy->next = std::max(copy->next, rec.dropped()); // rows the cap dropped meanwhile are gone
-        const std::uint64_t stop = std::min(copy->end, copy->next + kSlice);
-        const auto &rows = rec.table().rows;
-        const auto from = rows.begin() + std::ptrdiff_t(copy->next - rec.dropped());
-        copy->table->rows.insert(copy->table->rows.end(), from, from + std::ptrdiff_t(stop - copy->next));
-        copy->next = stop;
-        if (copy->next < copy->end) {
-            QTimer::singleShot(0, this, *step);
-            return;
-        }
-        copy->table->texts = rec.table().texts;
-        std::shared_ptr<const ReadingsTable> table = copy->table;
-        m_saver->start(path, [table] { return readingsCsvDocument(*table); });
-        step->operator=(nullptr); // ends the cycle of the step holding itself
-    };
-    (*step)();
+    copyNextSlice(this, copy);
 }
 
 bool frmRecords::startRecordingTo(const QString &path)

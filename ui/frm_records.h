@@ -75,7 +75,7 @@ private:
     void refreshStats();
     void refreshReadings();
     void showFileMessage(const QString &text, const QString &reason);
-    QString askSavePath(const QString &title, const QString &name, const QString &filters, QString *chosen = nullptr);
+    QString askSavePath(const QString &title, const QString &name, const QString &filters);
 
     RecordsRecorder &m_recorder;
     TrafficLogModel *m_logModel = nullptr;

@@ -27,6 +27,7 @@ void frmMain::cmdOneM_Click()
     state.CommReady = true;
     Timer2->setInterval(static_cast<int>(zpv::roundHalfEven(*period)));
     Timer2->start();
+    emit pollingStarted();
 }
 
 void frmMain::Timer2_Timer()

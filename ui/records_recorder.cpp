@@ -2,28 +2,16 @@
 
 #include "serial/comm_control.h"
 #include "ui/frm_main.h"
+#include "ui/fs_path.h"
 
-#include <QDir>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QTimer>
-
-#include <filesystem>
 
 using namespace zpv::rec;
 
 namespace {
 
 const std::uint8_t *bytesOf(const QByteArray &b) { return reinterpret_cast<const std::uint8_t *>(b.constData()); }
-
-std::filesystem::path fsPath(const QString &path)
-{
-#ifdef _WIN32
-    return std::filesystem::path(QDir::toNativeSeparators(path).toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-#endif
-}
 
 } // namespace
 
@@ -47,8 +35,7 @@ void RecordsRecorder::setAttached(bool on)
         connect(m_window.MSComm1, &CommControl::bytesArrived, this, &RecordsRecorder::onArrived),
         connect(m_window.MSComm1, &CommControl::blockTaken, this, &RecordsRecorder::flushReceived),
         connect(&m_window, &frmMain::registerReadShown, this, &RecordsRecorder::onRows),
-        // Connected after the window's own handler, so the timer is already running.
-        connect(m_window.cmdOneM, &QPushButton::clicked, this, &RecordsRecorder::onPollingStarted),
+        connect(&m_window, &frmMain::pollingStarted, this, &RecordsRecorder::onPollingStarted),
     };
 }
 
@@ -112,10 +99,8 @@ void RecordsRecorder::onRows(unsigned rowMask)
 
 void RecordsRecorder::onPollingStarted()
 {
-    if (m_window.Timer2->isActive()) {
-        m_stats.reset();
-        ++m_generation;
-    }
+    m_stats.reset();
+    ++m_generation;
 }
 
 bool RecordsRecorder::startRecording(const QString &path, QString *reason)

@@ -16,7 +16,6 @@ public:
     explicit TrafficLogModel(const zpv::rec::TrafficLog &log, QObject *parent = nullptr);
 
     void setFilter(Filter f);
-    Filter filter() const { return m_filter; }
     void sync();
 
     // The log row behind a table row.

@@ -17,7 +17,6 @@ public:
     explicit TrendChart(QWidget *parent = nullptr);
 
     void setSpanSeconds(int seconds);
-    int spanSeconds() const { return m_span; }
     // Following keeps the newest reading at the right edge.
     void setFollowing(bool on);
     bool following() const { return m_following; }

@@ -1,9 +1,12 @@
 // Decoding notes and fault marks of the traffic log, and its cap.
+#include "records/csv_writer.h"
 #include "records/traffic_log.h"
 
 #include "wire_bytes.h"
 
 #include <QtTest>
+
+#include <ctime>
 
 using namespace zpv::rec;
 using zpvtest::bytesFromHex;
@@ -149,6 +152,49 @@ private slots:
         // The zone of this process, as Qt sees it.
         const QDateTime local = QDateTime::fromMSecsSinceEpoch(us / 1000);
         QCOMPARE(localOffsetMinutes(us), local.offsetFromUtc() / 60);
+    }
+
+    // The offset is the zone's at that instant, summer time included; the
+    // cache of CSV rows asks the same.
+    void zoneOffsets_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<qint64>("us");
+        QTest::addColumn<int>("offset");
+        QTest::newRow("Asia/Shanghai") << QByteArray("Asia/Shanghai") << qint64(1'798'714'164'123'456) << 480;
+        QTest::newRow("Asia/Kathmandu") << QByteArray("Asia/Kathmandu") << qint64(1'798'714'164'123'456) << 345;
+        QTest::newRow("St. John's, winter") << QByteArray("America/St_Johns") << qint64(951'782'400'000'000) << -210;
+        QTest::newRow("St. John's, summer") << QByteArray("America/St_Johns") << qint64(1'782'864'000'000'000) << -150;
+    }
+
+    void zoneOffsets()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(qint64, us);
+        QFETCH(int, offset);
+        if (!QFileInfo::exists(QStringLiteral("/usr/share/zoneinfo/") + QString::fromLatin1(zone)))
+            QSKIP("no such zone in this system's time zone data");
+        // The C library reads TZ again only on tzset(); put back what was there.
+        struct ZoneSet {
+            explicit ZoneSet(const QByteArray &zone) : had(qEnvironmentVariableIsSet("TZ")), old(qgetenv("TZ"))
+            {
+                qputenv("TZ", zone);
+                tzset();
+            }
+            ~ZoneSet()
+            {
+                if (had)
+                    qputenv("TZ", old);
+                else
+                    qunsetenv("TZ");
+                tzset();
+            }
+            bool had;
+            QByteArray old;
+        } set(zone);
+        QCOMPARE(localOffsetMinutes(us), offset);
+        OffsetCache cache;
+        QCOMPARE(cache.at(us), offset);
     }
 };
 

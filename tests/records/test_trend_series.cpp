@@ -62,6 +62,9 @@ private slots:
         QTest::newRow("trailing") << QStringLiteral("25.34x") << false << 0.0;
         QTest::newRow("empty") << QString() << false << 0.0;
         QTest::newRow("inf") << QStringLiteral("inf") << false << 0.0;
+        // As the boxes' numeric test reads it.
+        QTest::newRow("blanks around") << QStringLiteral(" 25.34\t") << true << 25.34;
+        QTest::newRow("sign only") << QStringLiteral("-") << false << 0.0;
     }
 
     void rowNumbers()
@@ -140,7 +143,11 @@ private slots:
         QCOMPARE(all.size(), std::size_t(4)); // 1 and 4 carry the line to the edges
         QCOMPARE(all.front().x, 1.0);
         QCOMPARE(all.back().x, 4.0);
-        QVERIFY(decimateMinMax(t, v, 10, 20, 100).size() <= 1);
+        // A span after the last point: that point alone carries the line in from the left.
+        const auto after = decimateMinMax(t, v, 10, 20, 100);
+        QCOMPARE(after.size(), std::size_t(1));
+        QCOMPARE(after.front().x, 5.0);
+        QCOMPARE(after.front().y, 0.0);
         QVERIFY(decimateMinMax({}, {}, 0, 1, 100).empty());
     }
 };

@@ -2,6 +2,7 @@
 // rows come and the cap drops them, copying rows, and the chart's spans,
 // following and decimation. The recorder is fed through the window's own
 // signals, with a clock of the test's.
+#include "support/message_catcher.h"
 #include "support/waits.h"
 #include "serial/comm_control.h"
 #include "ui/frm_main.h"
@@ -45,10 +46,15 @@ void poll(frmMain &w, double ms, const QByteArray &reply, const QString &tempera
     emit w.registerReadShown(0x1FFF);
 }
 
-struct Fixture {
+// A base, so COM1 is mapped away before the window, built next, opens it:
+// the fixture must never take a real serial port of the machine.
+struct NoCom1 {
+    NoCom1() { qputenv("ZPV4120_COM1", "/nonexistent"); }
+};
+
+struct Fixture : NoCom1 {
     Fixture()
     {
-        qputenv("ZPV4120_COM1", "/nonexistent");
         w.recorder->setClock(&testClock);
         w.cmdRecords_Click();
         r = w.records;
@@ -154,6 +160,45 @@ private slots:
         QVERIFY2(lines[0].contains(QStringLiteral("\t发送\t01 03 00 00 00 0D 84 0F\t")), qPrintable(lines[0]));
         QVERIFY2(lines[1].contains(QStringLiteral("\t接收\t01 03 1A")), qPrintable(lines[1]));
         QVERIFY(lines[1].endsWith(QStringLiteral("CRC 错误 · 应答 0.0 ms")));
+    }
+
+    // The statistics are of one polling run: they start again when polling
+    // starts, by the button or by its handler called directly, and stay when
+    // the period is refused.
+    void statisticsStartWithPolling_data()
+    {
+        QTest::addColumn<bool>("direct");
+        QTest::addColumn<QString>("period");
+        QTest::addColumn<bool>("reset");
+        QTest::newRow("button") << false << QStringLiteral("1000") << true;
+        QTest::newRow("handler called") << true << QStringLiteral("1000") << true;
+        QTest::newRow("button, period refused") << false << QStringLiteral("10") << false;
+        QTest::newRow("handler called, period refused") << true << QStringLiteral("10") << false;
+    }
+
+    void statisticsStartWithPolling()
+    {
+        QFETCH(bool, direct);
+        QFETCH(QString, period);
+        QFETCH(bool, reset);
+        Fixture f;
+        MessageCatcher catcher;
+        for (int i = 0; i < 3; ++i)
+            poll(f.w, i * 50.0, kReply);
+        QCOMPARE(f.w.recorder->stats().summary().requests, std::uint64_t(3));
+        const std::uint64_t generation = f.w.recorder->generation();
+        f.w.txtTimerSet->setText(period);
+        if (direct)
+            f.w.cmdOneM_Click();
+        else
+            f.w.cmdOneM->click();
+        QCOMPARE(f.w.Timer2->isActive(), reset);
+        f.w.cmdStopOnce_Click(); // before a tick goes to the absent port
+        const auto s = f.w.recorder->stats().summary();
+        QCOMPARE(s.requests, std::uint64_t(reset ? 0 : 3));
+        QCOMPARE(s.replies, std::uint64_t(reset ? 0 : 3));
+        QCOMPARE(f.w.recorder->generation() != generation, reset); // the window redraws the counts
+        QCOMPARE(catcher.messages.size(), reset ? 0 : 1);
     }
 
     // Following keeps the newest reading at the right edge of the chosen
