@@ -13,20 +13,31 @@ namespace {
 // Room for any 32-bit value's text.
 constexpr std::size_t kTextRoom = 24;
 
-// v / 100 written backwards to end at `end`; returns where it starts.
-char *hundredthsBackwards(std::int32_t v, char *end)
+std::uint64_t magnitude(std::int32_t v)
 {
-    std::uint64_t a = v < 0 ? 0 - static_cast<std::uint64_t>(static_cast<std::int64_t>(v))
-                            : static_cast<std::uint64_t>(v);
-    char *p = end;
-    *--p = static_cast<char>('0' + a % 10);
-    *--p = static_cast<char>('0' + (a / 10) % 10);
-    *--p = '.';
-    a /= 100;
+    return v < 0 ? 0 - static_cast<std::uint64_t>(static_cast<std::int64_t>(v)) : static_cast<std::uint64_t>(v);
+}
+
+// The decimal digits of a, written backwards to end at `p`.
+char *digitsBackwards(std::uint64_t a, char *p)
+{
     do {
         *--p = static_cast<char>('0' + a % 10);
         a /= 10;
     } while (a != 0);
+    return p;
+}
+
+// v / 100 written backwards to end at `end`; returns where it starts. The
+// sign stands apart from the digits: -50 is "-0.50".
+char *hundredthsBackwards(std::int32_t v, char *end)
+{
+    const std::uint64_t a = magnitude(v);
+    char *p = end;
+    *--p = static_cast<char>('0' + a % 10);
+    *--p = static_cast<char>('0' + (a / 10) % 10);
+    *--p = '.';
+    p = digitsBackwards(a / 100, p);
     if (v < 0)
         *--p = '-';
     return p;
@@ -35,13 +46,7 @@ char *hundredthsBackwards(std::int32_t v, char *end)
 // A whole number written backwards, as std::to_string writes it.
 char *wholeBackwards(std::int32_t v, char *end)
 {
-    std::uint64_t a = v < 0 ? 0 - static_cast<std::uint64_t>(static_cast<std::int64_t>(v))
-                            : static_cast<std::uint64_t>(v);
-    char *p = end;
-    do {
-        *--p = static_cast<char>('0' + a % 10);
-        a /= 10;
-    } while (a != 0);
+    char *p = digitsBackwards(magnitude(v), end);
     if (v < 0)
         *--p = '-';
     return p;
@@ -131,10 +136,7 @@ ReplyUpdate decodeReply(const std::uint8_t *block, std::size_t len, std::int16_t
             const long row = pair + offset;
             if (row < 0 || row > 12)
                 continue;
-            // Made in place: this runs for every row of every poll.
-            char buf[kTextRoom];
-            const char *p = rowTextBackwards(static_cast<int>(row), high * 256 + low, buf + sizeof buf);
-            update.rows[static_cast<std::size_t>(row)].emplace(p, static_cast<std::size_t>(buf + sizeof buf - p));
+            update.rows[static_cast<std::size_t>(row)] = rowText(static_cast<int>(row), high * 256 + low);
         }
         break;
     }

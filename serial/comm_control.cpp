@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <unistd.h>
 #endif
@@ -337,8 +338,15 @@ void CommControl::onReadable()
     }
     if (got < 0 && (errno == EAGAIN || errno == EINTR))
         return;
-    // Readable yet nothing to read: the device hung up or vanished. Left
-    // watched, the descriptor would wake the loop over and over.
+    if (got == 0) {
+        // A serial line set to return at once reads 0 from an empty queue as
+        // well as from a hung-up device: only the hang-up ends the port.
+        pollfd line{m_lockFd, POLLIN, 0};
+        if (::poll(&line, 1, 0) >= 0 && !(line.revents & (POLLHUP | POLLERR | POLLNVAL)))
+            return;
+    }
+    // The device hung up or vanished. Left watched, the descriptor would wake
+    // the loop over and over.
     m_lastError = got < 0 ? qt_error_string(errno) : QStringLiteral("the device hung up");
     loseDevice();
 #endif

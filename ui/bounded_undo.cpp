@@ -15,7 +15,9 @@ public:
     explicit UndoBound(QLineEdit *box) : QObject(box), m_box(box)
     {
         box->installEventFilter(this);
-        connect(box, &QLineEdit::textChanged, this, &UndoBound::checkSoon);
+        // Only the operator's edits (the menu's Paste, Undo and Redo among
+        // them): what the program sets has no history, and a poll sets rows.
+        connect(box, &QLineEdit::textEdited, this, &UndoBound::checkSoon);
     }
 
     // A paste over a selection of the same text changes no text but still
@@ -27,7 +29,6 @@ public:
         case QEvent::InputMethod:
         case QEvent::Drop:
         case QEvent::MouseButtonRelease: // a middle-click paste
-        case QEvent::ContextMenu:        // its Paste, Undo and Redo
             checkSoon();
             break;
         default:

@@ -39,7 +39,10 @@ public:
     {
         control->installEventFilter(this);
         watchWindow();
-        refresh();
+        // A hidden window takes it when shown; one that never shows (a
+        // single read from the command line) never needs it.
+        if (control->window()->isVisible())
+            refresh();
     }
 
     void refresh()

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QtTest>
 
 class BoxUndoTest : public QObject {
@@ -74,6 +75,41 @@ private slots:
         QTest::keyClicks(edit, QStringLiteral("3"));
         QTest::keySequence(edit, QKeySequence::Undo);
         QCOMPARE(edit->text(), QStringLiteral("12"));
+    }
+
+    // The box's own menu stays open after it is asked for: its Paste comes
+    // later, and over a selection of the same text changes nothing but the
+    // history.
+    void menuPasteLeavesNoHistory_data() { boxes_data(); }
+    void menuPasteLeavesNoHistory()
+    {
+        QFETCH(QString, box);
+        frmMain w;
+        w.show();
+        QLineEdit *edit = boxNamed(w, box);
+        QVERIFY(edit);
+        const QString big(4000, QLatin1Char('7'));
+        QGuiApplication::clipboard()->setText(big);
+        edit->setText(big);
+        for (int paste = 0; paste < 2; ++paste) {
+            edit->selectAll();
+            QContextMenuEvent ask(QContextMenuEvent::Mouse, QPoint(2, 2), edit->mapToGlobal(QPoint(2, 2)));
+            QCoreApplication::sendEvent(edit, &ask);
+            QCoreApplication::processEvents();
+            QMenu *menu = edit->findChild<QMenu *>();
+            QVERIFY(menu);
+            QAction *pasteAction = nullptr;
+            for (QAction *a : menu->actions())
+                if (a->text().contains(QLatin1String("Paste")))
+                    pasteAction = a;
+            QVERIFY(pasteAction);
+            QVERIFY(pasteAction->isEnabled());
+            pasteAction->trigger();
+            menu->close();
+            QCOMPARE(edit->text(), big);
+            QTRY_VERIFY_WITH_TIMEOUT(!edit->isUndoAvailable(), kHangMs);
+            QTRY_VERIFY_WITH_TIMEOUT(!edit->findChild<QMenu *>(), kHangMs);
+        }
     }
 };
 
