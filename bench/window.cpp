@@ -466,9 +466,23 @@ int main(int argc, char **argv)
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     if (mode == QLatin1String("reply"))
         return replyBench();
-    if (mode == QLatin1String("poll"))
-        return pollBench(argc > 2 ? std::max(1, std::atoi(argv[2])) : 30, 0,
-                         argc > 3 && QLatin1String(argv[3]) == QLatin1String("--count-paints"));
+    if (mode == QLatin1String("poll")) {
+        int seconds = 30;
+        bool countPaints = false, understood = true;
+        for (int i = 2; i < argc; ++i) {
+            const QString arg = QString::fromLocal8Bit(argv[i]);
+            bool isNumber = false;
+            const int n = arg.toInt(&isNumber);
+            if (arg == QLatin1String("--count-paints"))
+                countPaints = true;
+            else if (isNumber && n > 0)
+                seconds = n;
+            else
+                understood = false;
+        }
+        if (understood)
+            return pollBench(seconds, 0, countPaints);
+    }
     if (mode == QLatin1String("block"))
         return blockBench();
     if (mode == QLatin1String("soak") && argc > 2 && std::atoi(argv[2]) > 0)

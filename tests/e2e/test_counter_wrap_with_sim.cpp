@@ -26,7 +26,7 @@ private slots:
         frmMain w;
         w.txtTimerSet->setText(QStringLiteral("50"));
         w.cmdOneM->click();
-        QTRY_COMPARE_WITH_TIMEOUT(rowTexts(w), kSteadyRows, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(rowTexts(w), kSteadyRows, kHangMs);
 
         // Ten polls short of the top, every request answered so far.
         const auto driveTo = [&w](int count) {
@@ -34,21 +34,21 @@ private slots:
             w.state.RecvCount = count;
             w.lblErrCounter->setText(QString::number(count));
         };
-        QTRY_VERIFY_WITH_TIMEOUT(w.lblErrCounter->text() == w.lblCounter->text(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(w.lblErrCounter->text() == w.lblCounter->text(), kHangMs);
         driveTo(65526);
-        QTRY_VERIFY_WITH_TIMEOUT(w.lblCounter->text().toInt() < 100, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(w.lblCounter->text().toInt() < 100, 2 * kHangMs);
         for (QLineEdit *v : w.txtValue)
             v->clear();
         w.txtState->clear();
 
         // Twenty more polls after the wrap, each sent, answered and shown.
         QTRY_VERIFY_WITH_TIMEOUT(w.lblCounter->text().toInt() >= 20 && w.state.RecvCount >= 20
-                                     && w.state.RecvCount < 1000, 60000);
+                                     && w.state.RecvCount < 1000, 2 * kHangMs);
         // The received text is emptied by every request, so wait for a reply
         // phase rather than catch one.
         QTRY_VERIFY_WITH_TIMEOUT(rowTexts(w) == kSteadyRows
                                      && w.txtState->toPlainText().startsWith(QStringLiteral(" 01 03 1A")),
-                                 30000);
+                                 kHangMs);
         QVERIFY(std::abs(w.state.RecvCount - w.lblCounter->text().toInt()) <= 1);
         w.cmdStopOnce->click();
         QVERIFY(catcher.messages.isEmpty());

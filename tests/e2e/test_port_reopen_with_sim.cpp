@@ -21,7 +21,7 @@ void verifyReads(frmMain &w)
     for (QLineEdit *v : w.txtValue)
         v->clear();
     w.comDoOnce->click();
-    QTRY_COMPARE_WITH_TIMEOUT(rowTexts(w), kSteadyRows, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(rowTexts(w), kSteadyRows, kHangMs);
 }
 
 } // namespace

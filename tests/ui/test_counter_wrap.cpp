@@ -1,14 +1,14 @@
 // The wrap of the request count during polling: the receive count comes
 // down by as much, so that the single read's gate sees the same difference
 // and polling neither falls silent nor sends reads it held back before.
+#include "support/com1_fixture.h"
 #include "support/message_catcher.h"
-#include "support/pty_pair.h"
 #include "ui/frm_main.h"
 
 #include <QLabel>
 #include <QtTest>
 
-class CounterWrapTest : public QObject {
+class CounterWrapTest : public Com1Fixture {
     Q_OBJECT
 private slots:
     void wrapKeepsTheGap_data()
@@ -25,9 +25,6 @@ private slots:
         QFETCH(int, receive);
         QFETCH(QString, lowered);
         QFETCH(QString, sends);
-        PtyPair com1;
-        QVERIFY(com1.ok());
-        com1.mapPort(1);
         MessageCatcher catcher;
         frmMain w;
         w.lblCounter->setText(QStringLiteral("65536"));
@@ -42,9 +39,9 @@ private slots:
             }
             QCOMPARE(w.lblCounter->text(), QString::number(tick + 1));
             if (sends[tick] == QLatin1Char('1'))
-                QCOMPARE(com1.readBytes(8), hexBytes("01030000000D840F"));
+                QCOMPARE(com1->readBytes(8), hexBytes("01030000000D840F"));
             else
-                QVERIFY(com1.readFor(50).isEmpty());
+                QVERIFY(com1->readFor(50).isEmpty());
         }
         QVERIFY(catcher.messages.isEmpty());
     }
@@ -52,9 +49,6 @@ private slots:
     // Only the tick wraps; a read on its own leaves both counts where they are.
     void readAlonePassesTheTop()
     {
-        PtyPair com1;
-        QVERIFY(com1.ok());
-        com1.mapPort(1);
         frmMain w;
         w.lblCounter->setText(QStringLiteral("65536"));
         w.lblErrCounter->setText(QStringLiteral("65536"));
@@ -63,7 +57,7 @@ private slots:
         QCOMPARE(w.lblCounter->text(), QStringLiteral("65537"));
         QCOMPARE(w.lblErrCounter->text(), QStringLiteral("65536"));
         QCOMPARE(w.state.RecvCount, 65536);
-        QCOMPARE(com1.readBytes(8), hexBytes("01030000000D840F"));
+        QCOMPARE(com1->readBytes(8), hexBytes("01030000000D840F"));
     }
 };
 

@@ -7,7 +7,7 @@
 // setPlainText, and compares a full repaint of that with the screen.
 // A reply that brings a row's text again leaves the row as setText does
 // wherever that can be seen or used.
-#include "support/pty_pair.h"
+#include "support/com1_fixture.h"
 #include "support/waits.h"
 #include "support/window_helpers.h"
 #include "ui/frm_main.h"
@@ -77,7 +77,7 @@ QString describeDifference(const QImage &a, const QImage &b)
 using Step = std::function<void(frmMain &, PtyPair &)>;
 Q_DECLARE_METATYPE(Step)
 
-class PollingScreenTest : public QObject {
+class PollingScreenTest : public Com1Fixture {
     Q_OBJECT
 private slots:
     void stepLooksLikePlainRendering_data()
@@ -136,13 +136,10 @@ private slots:
     void stepLooksLikePlainRendering()
     {
         QFETCH(Step, step);
-        PtyPair com1;
-        QVERIFY(com1.ok());
-        com1.mapPort(1);
         frmMain w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        step(w, com1);
+        step(w, *com1);
         if (QTest::currentTestFailed())
             return;
 
@@ -174,9 +171,6 @@ private slots:
     void sameRowTextActsAsSetText()
     {
         QFETCH(QString, touch);
-        PtyPair com1;
-        QVERIFY(com1.ok());
-        com1.mapPort(1);
         frmMain w;
         w.show();
         // A bare X server has no window manager to hand the focus over.
@@ -196,8 +190,8 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(!row->hasFocus(), kHangMs);
         }
         w.comDoOnce_Click();
-        QCOMPARE(com1.readBytes(8).size(), 8);
-        QVERIFY(com1.write(kSteadyReply));
+        QCOMPARE(com1->readBytes(8).size(), 8);
+        QVERIFY(com1->write(kSteadyReply));
         QTRY_VERIFY_WITH_TIMEOUT(w.frontLamp() == w.imgConnected, kHangMs);
         QCOMPARE(row->text(), QStringLiteral("25.34"));
         // The caret is seen only in the box with the focus.

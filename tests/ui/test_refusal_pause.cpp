@@ -3,7 +3,7 @@
 // or a correction can be made; after it the ticks run as before.
 #include "support/waits.h"
 #include "support/message_catcher.h"
-#include "support/pty_pair.h"
+#include "support/com1_fixture.h"
 #include "ui/frm_main.h"
 
 #include <QApplication>
@@ -15,7 +15,6 @@
 #include <QTimer>
 #include <QtTest>
 
-#include <memory>
 
 namespace {
 
@@ -49,11 +48,9 @@ public:
 
 } // namespace
 
-class RefusalPauseTest : public QObject {
+class RefusalPauseTest : public Com1Fixture {
     Q_OBJECT
 private:
-    std::unique_ptr<PtyPair> com1;
-
     // Polling at 50 ms with a malformed station box; the first refusal comes
     // from a tick, or from a click on "单次" while polling.
     void pollIntoFirstRefusal(frmMain &w, BoxTimes &times, bool byClick)
@@ -64,7 +61,7 @@ private:
         w.cmdOneM->click();
         QVERIFY(w.Timer2->isActive());
         if (byClick) {
-            QCOMPARE(com1->readBytes(8, 5000), hexBytes("01030000000D840F")); // polling runs
+            QCOMPARE(com1->readBytes(8), hexBytes("01030000000D840F")); // polling runs
             w.txtStationID->setText(QStringLiteral("abc"));
             w.comDoOnce->click();
         }
@@ -72,14 +69,6 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        com1 = std::make_unique<PtyPair>();
-        QVERIFY(com1->ok());
-        com1->mapPort(1);
-    }
-    void cleanup() { com1.reset(); }
-
     void firstRefusal_data()
     {
         QTest::addColumn<bool>("byClick");
@@ -125,7 +114,7 @@ private slots:
         QCOMPARE(w.txtStationID->text(), QStringLiteral("1"));
         QVERIFY2(times.clock.elapsed() - times.hidden[0] < kPauseMs, "the correction came too late");
 
-        QCOMPARE(com1->readBytes(8, 10000), hexBytes("01030000000D840F"));
+        QCOMPARE(com1->readBytes(8), hexBytes("01030000000D840F"));
         QVERIFY2(times.clock.elapsed() - times.hidden[0] >= kPauseMs,
                  "a tick read within the second after the box");
         QCOMPARE(catcher.texts(), QStringList{kBadStation});
