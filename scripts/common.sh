@@ -36,8 +36,10 @@ ensure_packages() {
   fi
   echo "$0: installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get install -y --no-install-recommends "${missing[@]}" >/dev/null 2>&1 ||
-    { $sudo apt-get update >/dev/null && $sudo apt-get install -y --no-install-recommends "${missing[@]}" >/dev/null; } ||
+  # Another install may hold dpkg's lock (a parallel script, unattended upgrades): wait for it.
+  local wait=(-o DPkg::Lock::Timeout=600)
+  $sudo apt-get "${wait[@]}" install -y --no-install-recommends "${missing[@]}" >/dev/null 2>&1 ||
+    { $sudo apt-get "${wait[@]}" update >/dev/null && $sudo apt-get "${wait[@]}" install -y --no-install-recommends "${missing[@]}" >/dev/null; } ||
     { echo "$0: could not install ${missing[*]}" >&2; exit 1; }
 }
 
