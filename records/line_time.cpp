@@ -32,10 +32,19 @@ std::optional<LineFormat> parseLineFormat(std::string_view settings)
     return f;
 }
 
-double readLineTimeMs(int count, const LineFormat &line)
+namespace {
+double charsMs(double chars, const LineFormat &line) { return chars * line.bitsPerChar * 1000.0 / line.baud; }
+} // namespace
+
+double readLineTimeMs(int count, const LineFormat &line) { return charsMs(8.0 + (2.0 * count + 5.0) + 2 * 3.5, line); }
+
+double requestLineTimeMs(const LineFormat &line) { return charsMs(8.0 + 3.5, line); }
+
+double neededPeriodMs(int count, const LineFormat &line, std::optional<double> measuredReplyMs)
 {
-    const double chars = 8.0 + (2.0 * count + 5.0) + 2 * 3.5;
-    return chars * line.bitsPerChar * 1000.0 / line.baud;
+    if (measuredReplyMs)
+        return *measuredReplyMs + requestLineTimeMs(line);
+    return readLineTimeMs(count, line);
 }
 
 } // namespace zpv::rec

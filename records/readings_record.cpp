@@ -16,10 +16,11 @@ std::uint32_t ReadingsRecord::idOf(const std::string &text, int k)
     return it->second;
 }
 
-void ReadingsRecord::add(TimeUs t, const RowTextArray &texts)
+void ReadingsRecord::add(TimeUs t, const RowTextArray &texts, Verdict verdict)
 {
     ReadingsTable::Row row;
     row.time = t;
+    row.verdict = verdict;
     for (int k = 0; k < kRowCount; ++k)
         row.ids[std::size_t(k)] = idOf(texts[std::size_t(k)], k);
     if (m_table.rows.size() >= m_cap) {

@@ -17,7 +17,9 @@ public:
     explicit TrendSeries(std::size_t cap = kDefaultCap) : m_cap(cap ? cap : 1) {}
 
     // rowMask: bit k set when the read wrote row k; texts: all thirteen rows.
-    void add(TimeUs t, unsigned rowMask, const std::array<std::string, 13> &texts);
+    // A read from a faulty frame (good false) draws nothing: its numbers are
+    // not the controller's and would only blow up the scale.
+    void add(TimeUs t, unsigned rowMask, const std::array<std::string, 13> &texts, bool good = true);
 
     struct Series {
         std::deque<double> t;
