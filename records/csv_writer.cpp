@@ -129,10 +129,10 @@ std::string trafficCsvDocument(const std::deque<TrafficEntry> &rows)
     return out;
 }
 
-std::string trafficTextDocument(const std::deque<TrafficEntry> &rows)
+std::string trafficTextDocument(const std::deque<TrafficEntry> &rows, const std::string &header)
 {
-    std::string out;
-    out.reserve(rows.size() * 160);
+    std::string out = header;
+    out.reserve(out.size() + rows.size() * 160);
     OffsetCache offsets;
     for (const TrafficEntry &e : rows)
         out += trafficTextLine(e, offsets.at(e.time));

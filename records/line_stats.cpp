@@ -116,7 +116,9 @@ LineStats::Summary LineStats::summary() const
     Summary s;
     s.requests = m_requests;
     s.replies = m_replies;
-    s.missing = m_missing;
+    // A request still waiting while a newer one went out counts as missing
+    // until a late reply shows up for it.
+    s.missing = m_missing + (m_havePeriod ? m_matcher.waitingBefore(m_lastRequestTime) : 0);
     s.crcErrors = m_crcErrors;
     s.exceptions = m_exceptions;
     s.uncertain = m_uncertain;

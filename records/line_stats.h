@@ -13,7 +13,8 @@ namespace zpv::rec {
 // Bytes received are put together into frames by their own header; a frame
 // answers the oldest request still waiting that it can answer (see
 // ReplyMatcher). A request is missing when no reply came within the reply
-// timeout, or when only part of one came before the next request went.
+// timeout or before the next request went (until a late reply comes for
+// it), or when only part of one came before the next request went.
 class LineStats {
 public:
     void reset();

@@ -1,5 +1,6 @@
 #include "records/line_time.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string>
 #include <vector>
@@ -42,9 +43,9 @@ double requestLineTimeMs(const LineFormat &line) { return charsMs(8.0 + 3.5, lin
 
 double neededPeriodMs(int count, const LineFormat &line, std::optional<double> measuredReplyMs)
 {
-    if (measuredReplyMs)
-        return *measuredReplyMs + requestLineTimeMs(line);
-    return readLineTimeMs(count, line);
+    // The bytes alone set a floor a real line never beats (a pseudo-terminal does).
+    const double bytes = readLineTimeMs(count, line);
+    return measuredReplyMs ? std::max(bytes, *measuredReplyMs + requestLineTimeMs(line)) : bytes;
 }
 
 } // namespace zpv::rec

@@ -20,8 +20,8 @@ double readLineTimeMs(int count, const LineFormat &line);
 double requestLineTimeMs(const LineFormat &line);
 
 // The shortest period the line allows: the measured time from a request to
-// the end of its reply plus the request's own line time, or before anything
-// was measured the computed line time of the read.
+// the end of its reply plus the request's own line time, and never less than
+// the computed line time of the read (all there is before a measurement).
 double neededPeriodMs(int count, const LineFormat &line, std::optional<double> measuredReplyMs = std::nullopt);
 
 // True when requests at this period would collide with the replies.

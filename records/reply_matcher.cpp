@@ -50,6 +50,11 @@ ReplyMatch ReplyMatcher::onReply(TimeUs t, const std::uint8_t *bytes, std::size_
     return m;
 }
 
+std::size_t ReplyMatcher::waitingBefore(TimeUs t) const
+{
+    return std::size_t(std::count_if(m_waiting.begin(), m_waiting.end(), [t](const SentRequest &r) { return r.time < t; }));
+}
+
 std::vector<SentRequest> ReplyMatcher::expire(TimeUs now)
 {
     std::vector<SentRequest> gone;

@@ -45,6 +45,8 @@ public:
     // are given up.
     std::vector<SentRequest> expire(TimeUs now);
     std::size_t outstanding() const { return m_waiting.size(); }
+    // Those waiting that were sent before t.
+    std::size_t waitingBefore(TimeUs t) const;
     void clear() { m_waiting.clear(); }
 
 private:

@@ -108,6 +108,10 @@ signals:
     void registerReadShown(unsigned rowMask);
     // A polling run began with an accepted period (the timer is running).
     void pollingStarted();
+    // 停止 ended a polling run that was going.
+    void pollingStopped();
+    // A read sent nothing: the receive count stood above the request count.
+    void readHeldBack();
 
 private:
     void buildControls();

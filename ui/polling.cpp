@@ -53,7 +53,13 @@ void frmMain::Timer2_Timer()
         comDoOnce_Click();
 }
 
-void frmMain::cmdStopOnce_Click() { Timer2->stop(); }
+void frmMain::cmdStopOnce_Click()
+{
+    const bool running = Timer2->isActive();
+    Timer2->stop();
+    if (running)
+        emit pollingStopped();
+}
 
 void frmMain::lowerReceiveCount(double by)
 {

@@ -20,6 +20,9 @@ RecordsRecorder::RecordsRecorder(frmMain &window, QObject *parent) : QObject(par
     m_quiet = new QTimer(this);
     m_quiet->setSingleShot(true);
     connect(m_quiet, &QTimer::timeout, this, &RecordsRecorder::onQuietCheck);
+    m_timeouts = new QTimer(this);
+    m_timeouts->setInterval(kTimeoutCheckMs);
+    connect(m_timeouts, &QTimer::timeout, this, &RecordsRecorder::onTimeoutCheck);
     setAttached(true);
 }
 
@@ -28,14 +31,20 @@ void RecordsRecorder::setAttached(bool on)
     for (const auto &c : m_connections)
         disconnect(c);
     m_connections.clear();
-    if (!on)
+    if (!on) {
+        m_timeouts->stop();
         return;
+    }
+    m_timeouts->start();
     m_connections = {
         connect(m_window.MSComm1, &CommControl::bytesSent, this, &RecordsRecorder::onSent),
         connect(m_window.MSComm1, &CommControl::bytesArrived, this, &RecordsRecorder::onArrived),
         connect(m_window.MSComm1, &CommControl::blockTaken, this, &RecordsRecorder::flushReceived),
         connect(&m_window, &frmMain::registerReadShown, this, &RecordsRecorder::onRows),
         connect(&m_window, &frmMain::pollingStarted, this, &RecordsRecorder::onPollingStarted),
+        connect(&m_window, &frmMain::pollingStopped, this, &RecordsRecorder::onPollingStopped),
+        connect(&m_window, &frmMain::readHeldBack, this, &RecordsRecorder::onReadHeldBack),
+        connect(m_window.MSComm1, &CommControl::OnComm, this, &RecordsRecorder::onLineEvent),
     };
 }
 
@@ -76,6 +85,7 @@ void RecordsRecorder::flushReceived()
     if (m_pending.isEmpty())
         return;
     m_log.addReceived(m_pendingLast, bytesOf(m_pending), std::size_t(m_pending.size()));
+    m_lastBlockVerdict = m_log.rows().back().verdict;
     m_pending.clear();
     ++m_generation;
 }
@@ -86,8 +96,8 @@ void RecordsRecorder::onRows(unsigned rowMask)
     RowTextArray texts;
     for (int k = 0; k < kRowCount; ++k)
         texts[std::size_t(k)] = m_window.txtValue[std::size_t(k)]->text().toStdString();
-    m_readings.add(t, texts);
-    m_trend.add(t, rowMask, texts);
+    m_readings.add(t, texts, m_lastBlockVerdict);
+    m_trend.add(t, rowMask, texts, m_lastBlockVerdict == Verdict::Good);
     ++m_generation;
     if (m_stream.isOpen()
         && !m_stream.append(readingsCsvLine(m_readings.table(), m_readings.size() - 1, m_offsets.at(t)))) {
@@ -101,6 +111,38 @@ void RecordsRecorder::onPollingStarted()
 {
     m_stats.reset();
     ++m_generation;
+}
+
+void RecordsRecorder::onPollingStopped()
+{
+    m_stats.end(m_clock());
+    ++m_generation;
+}
+
+void RecordsRecorder::onLineEvent()
+{
+    if (m_window.MSComm1->CommEvent() != CommControl::EvDeviceLost)
+        return;
+    flushReceived();
+    m_log.addEvent(m_clock(), std::string(kPortLostText) + "：" + m_window.MSComm1->lastError().toStdString());
+    ++m_generation;
+}
+
+void RecordsRecorder::onReadHeldBack()
+{
+    flushReceived();
+    m_log.addEvent(m_clock(), kReadHeldBackText);
+    ++m_generation;
+}
+
+void RecordsRecorder::onTimeoutCheck()
+{
+    const TimeUs now = m_clock();
+    const std::uint64_t before = m_log.added();
+    m_log.expire(now);
+    m_stats.expire(now);
+    if (m_log.added() != before)
+        ++m_generation;
 }
 
 bool RecordsRecorder::startRecording(const QString &path, QString *reason)
@@ -118,6 +160,17 @@ void RecordsRecorder::stopRecording() { m_stream.close(); }
 int RecordsRecorder::pollingPeriodMs() const { return m_window.Timer2->isActive() ? m_window.Timer2->interval() : 0; }
 
 QString RecordsRecorder::lineSettings() const { return m_window.MSComm1->Settings(); }
+
+QString RecordsRecorder::lineContext() const
+{
+    const CommControl &c = *m_window.MSComm1;
+    QString port = QStringLiteral("COM%1").arg(c.CommPort());
+    if (c.PortOpen())
+        port += QStringLiteral(" (%1)").arg(c.lastOpenAttempt().device);
+    else
+        port += QStringLiteral(" (未打开)");
+    return QStringLiteral("%1 · %2 · 站号 %3").arg(port, c.Settings(), m_window.txtStationID->text());
+}
 
 QString RecordsRecorder::fileErrorReason(FileError error, const std::string &systemText)
 {

@@ -45,6 +45,9 @@ public:
     int pollingPeriodMs() const;
     int lastReadCount() const { return m_stats.lastReadCount(); }
     QString lineSettings() const;
+    // "COM1 (/dev/ttyUSB0) · 9600,N,8,1 · 站号 1": what a saved file or
+    // picture names as its line.
+    QString lineContext() const;
 
     // The clock stamping what is recorded (the wall clock unless a bench or a
     // test sets another, to lay down hours of history at once).
@@ -65,6 +68,10 @@ private:
     void onQuietCheck();
     void onRows(unsigned rowMask);
     void onPollingStarted();
+    void onPollingStopped();
+    void onLineEvent();
+    void onReadHeldBack();
+    void onTimeoutCheck();
 
     frmMain &m_window;
     std::vector<QMetaObject::Connection> m_connections;
@@ -83,5 +90,10 @@ private:
     QByteArray m_pending;
     zpv::rec::TimeUs m_pendingLast = 0;
     QTimer *m_quiet = nullptr;
+    // Looks for requests past the reply timeout, for their 无应答 rows.
+    static constexpr int kTimeoutCheckMs = 250;
+    QTimer *m_timeouts = nullptr;
+    // The verdict of the block the window took last: its readings row's.
+    zpv::rec::Verdict m_lastBlockVerdict = zpv::rec::Verdict::Good;
     std::uint64_t m_generation = 0;
 };

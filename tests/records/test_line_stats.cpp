@@ -76,7 +76,7 @@ private slots:
                                            << QStringLiteral("1000.00 1000.00 1000.00 1020.00 1020.00");
         QTest::newRow("reply missing, then late") << QStringList{s(0, "S", kRead2), s(50, "S", kRead2),
                                                                 s(51, "R", kReply2), s(100, "S", kRead2)}
-                                                  << QStringLiteral("3 1 0 0 0 1 0 0")
+                                                  << QStringLiteral("3 1 1 0 0 1 0 0")
                                                   << QStringLiteral("50.00 50.00 50.00 51.00 51.00");
         QTest::newRow("unanswered past the timeout") << QStringList{s(0, "S", kRead2), s(4999, "X"), s(5000, "S", kRead2),
                                                                     s(5000, "X"), s(5020, "R", kReply2)}
@@ -182,6 +182,7 @@ private slots:
         QTest::newRow("50 ms, 41.9 ms measured") << 50 << 41.9 << true;
         QTest::newRow("60 ms, 41.9 ms measured") << 60 << 41.9 << false;
         QTest::newRow("50 ms, 30 ms measured") << 50 << 30.0 << false;
+        QTest::newRow("47 ms, 10 ms measured: the bytes' floor") << 47 << 10.0 << true;
     }
 
     void neededPeriod()

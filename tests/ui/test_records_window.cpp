@@ -139,7 +139,9 @@ private slots:
             shown << model.index(r, 1).data().toString();
         QCOMPARE(shown, QStringList({"10", "11", "12"}));
         QCOMPARE(model.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("温度值"));
-        QCOMPARE(model.columnCount(), 14);
+        QCOMPARE(model.columnCount(), 15);
+        QCOMPARE(model.headerData(ReadingsModel::kStatusColumn, Qt::Horizontal, Qt::DisplayRole).toString(),
+                 QStringLiteral("状态"));
     }
 
     void copiesSelectedRows()
