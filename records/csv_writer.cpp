@@ -23,11 +23,6 @@ std::FILE *openFile(const std::filesystem::path &path, const char *mode)
 #endif
 }
 
-const char *const kReadingColumns[13] = {
-    "温度值 (℃)",   "湿度值 (%RH)",   "继电状态",       "温度上限 (℃)",   "温度下限 (℃)",
-    "温度回差 (℃)", "温度校正 (℃)",   "湿度上限 (%RH)", "湿度下限 (%RH)", "湿度回差 (%RH)",
-    "湿度校正 (%RH)", "控制模式",     "波特率 (bit/s)",
-};
 
 // The time as a spreadsheet reads a date; the offset beside it keeps the
 // instant exact.
@@ -77,8 +72,8 @@ int OffsetCache::at(TimeUs t)
 std::string readingsCsvHeader()
 {
     std::vector<std::string> fields{kTimeColumn, kOffsetColumn};
-    for (const char *c : kReadingColumns)
-        fields.emplace_back(c);
+    for (const RowLabel &l : kRowLabels)
+        fields.push_back(*l.unit ? std::string(l.name) + " (" + l.unit + ")" : std::string(l.name));
     fields.emplace_back("状态");
     return csvLine(fields);
 }

@@ -15,6 +15,13 @@ namespace zpv::rec {
 constexpr int kRowCount = 13;
 using RowTextArray = std::array<std::string, kRowCount>;
 
+// What each of the thirteen rows holds and its unit ("" for none).
+struct RowLabel {
+    const char *name;
+    const char *unit;
+};
+extern const RowLabel kRowLabels[kRowCount];
+
 // What the readings record holds, as a plain copyable table: each row is a
 // time and thirteen numbers of texts kept once each. A controller shows few
 // distinct texts, so a row costs the same small size however long the run.

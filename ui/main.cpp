@@ -14,11 +14,11 @@ int main(int argc, char *argv[])
     setUpApplication();
     // Wayland desktops find the window's menu entry and icon by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral(ZPV_APP_ID));
-    const auto mode = chosenMode(QApplication::arguments());
-    if (!mode)
+    const auto run = chosenMode(QApplication::arguments());
+    if (!run)
         return 2;
-    if (*mode == RunMode::ReadOnce)
-        return readRegistersOnce();
+    if (run->mode == RunMode::ReadOnce)
+        return readRegistersOnce(run->readOnce);
     frmMain w;
     showCentred(w);
     return app.exec();

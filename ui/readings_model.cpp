@@ -6,10 +6,6 @@
 
 using namespace zpv::rec;
 
-namespace {
-const char *const kColumns[15] = {"时间",     "温度值",   "湿度值",   "继电状态", "温度上限", "温度下限", "温度回差",
-                                  "温度校正", "湿度上限", "湿度下限", "湿度回差", "湿度校正", "控制模式", "波特率", "状态"};
-} // namespace
 
 ReadingsModel::ReadingsModel(const ReadingsRecord &record, QObject *parent)
     : QAbstractTableModel(parent), m_record(record)
@@ -67,5 +63,9 @@ QVariant ReadingsModel::headerData(int section, Qt::Orientation orientation, int
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section > kStatusColumn)
         return {};
-    return QString::fromUtf8(kColumns[section]);
+    if (section == 0)
+        return QStringLiteral("时间");
+    if (section == kStatusColumn)
+        return QStringLiteral("状态");
+    return QString::fromUtf8(kRowLabels[section - 1].name);
 }

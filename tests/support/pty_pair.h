@@ -35,6 +35,9 @@ public:
         // Nobody holds the slave until the control opens it.
         ::close(slave);
         fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
+        // A program the test starts must not hold the master open: closing
+        // it is how the test hangs the line up.
+        fcntl(m_master, F_SETFD, fcntl(m_master, F_GETFD) | FD_CLOEXEC);
     }
     ~PtyPair() { closeMaster(); }
     PtyPair(const PtyPair &) = delete;
