@@ -10,12 +10,12 @@
 #include "bench_support.h"
 
 #include "serial/comm_control.h"
-#include "ui/app_setup.h"
-#include "ui/background_save.h"
-#include "ui/frm_main.h"
-#include "ui/frm_records.h"
-#include "ui/records_recorder.h"
-#include "ui/trend_chart.h"
+#include "app_setup.h"
+#include "background_save.h"
+#include "frm_main.h"
+#include "frm_records.h"
+#include "records_recorder.h"
+#include "trend_chart.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,0 +1,141 @@
+#include "records_recorder.h"
+
+#include "serial/comm_control.h"
+#include "frm_main.h"
+#include "fs_path.h"
+
+#include <QLineEdit>
+#include <QTimer>
+
+using namespace zpv::rec;
+
+namespace {
+
+const std::uint8_t *bytesOf(const QByteArray &b) { return reinterpret_cast<const std::uint8_t *>(b.constData()); }
+
+} // namespace
+
+RecordsRecorder::RecordsRecorder(frmMain &window, QObject *parent) : QObject(parent), m_window(window)
+{
+    m_quiet = new QTimer(this);
+    m_quiet->setSingleShot(true);
+    connect(m_quiet, &QTimer::timeout, this, &RecordsRecorder::onQuietCheck);
+    setAttached(true);
+}
+
+void RecordsRecorder::setAttached(bool on)
+{
+    for (const auto &c : m_connections)
+        disconnect(c);
+    m_connections.clear();
+    if (!on)
+        return;
+    m_connections = {
+        connect(m_window.MSComm1, &CommControl::bytesSent, this, &RecordsRecorder::onSent),
+        connect(m_window.MSComm1, &CommControl::bytesArrived, this, &RecordsRecorder::onArrived),
+        connect(m_window.MSComm1, &CommControl::blockTaken, this, &RecordsRecorder::flushReceived),
+        connect(&m_window, &frmMain::registerReadShown, this, &RecordsRecorder::onRows),
+        connect(&m_window, &frmMain::pollingStarted, this, &RecordsRecorder::onPollingStarted),
+    };
+}
+
+void RecordsRecorder::onSent(const QByteArray &bytes)
+{
+    flushReceived();
+    const TimeUs t = m_clock();
+    m_log.addSent(t, bytesOf(bytes), std::size_t(bytes.size()));
+    m_stats.onRequest(t, bytesOf(bytes), std::size_t(bytes.size()));
+    ++m_generation;
+}
+
+void RecordsRecorder::onArrived(const QByteArray &chunk)
+{
+    const TimeUs t = m_clock();
+    // The statistics see every chunk: a reply completes with its last byte.
+    m_stats.onBlock(t, bytesOf(chunk), std::size_t(chunk.size()));
+    m_pending += chunk;
+    m_pendingLast = t;
+    if (!m_quiet->isActive())
+        m_quiet->start(kQuietMs);
+    ++m_generation;
+}
+
+void RecordsRecorder::onQuietCheck()
+{
+    if (m_pending.isEmpty())
+        return;
+    const std::int64_t quietUs = m_clock() - m_pendingLast;
+    if (quietUs >= std::int64_t(kQuietMs) * 1000)
+        flushReceived();
+    else
+        m_quiet->start(int(kQuietMs - quietUs / 1000));
+}
+
+void RecordsRecorder::flushReceived()
+{
+    if (m_pending.isEmpty())
+        return;
+    m_log.addReceived(m_pendingLast, bytesOf(m_pending), std::size_t(m_pending.size()));
+    m_pending.clear();
+    ++m_generation;
+}
+
+void RecordsRecorder::onRows(unsigned rowMask)
+{
+    const TimeUs t = m_clock();
+    RowTextArray texts;
+    for (int k = 0; k < kRowCount; ++k)
+        texts[std::size_t(k)] = m_window.txtValue[std::size_t(k)]->text().toStdString();
+    m_readings.add(t, texts);
+    m_trend.add(t, rowMask, texts);
+    ++m_generation;
+    if (m_stream.isOpen()
+        && !m_stream.append(readingsCsvLine(m_readings.table(), m_readings.size() - 1, m_offsets.at(t)))) {
+        const QString reason = fileErrorReason(m_stream.error(), m_stream.errorText());
+        // Told from the event loop: this runs inside the reply handling.
+        QTimer::singleShot(0, this, [this, reason] { emit recordingFailed(reason); });
+    }
+}
+
+void RecordsRecorder::onPollingStarted()
+{
+    m_stats.reset();
+    ++m_generation;
+}
+
+bool RecordsRecorder::startRecording(const QString &path, QString *reason)
+{
+    m_recordingPath = path;
+    if (m_stream.open(fsPath(path), readingsCsvHeader()))
+        return true;
+    if (reason)
+        *reason = fileErrorReason(m_stream.error(), m_stream.errorText());
+    return false;
+}
+
+void RecordsRecorder::stopRecording() { m_stream.close(); }
+
+int RecordsRecorder::pollingPeriodMs() const { return m_window.Timer2->isActive() ? m_window.Timer2->interval() : 0; }
+
+QString RecordsRecorder::lineSettings() const { return m_window.MSComm1->Settings(); }
+
+QString RecordsRecorder::fileErrorReason(FileError error, const std::string &systemText)
+{
+    QString reason;
+    switch (error) {
+    case FileError::Open:
+        reason = QStringLiteral("无法创建文件");
+        break;
+    case FileError::Write:
+        reason = QStringLiteral("无法写入文件（磁盘已满或设备已移除）");
+        break;
+    case FileError::Removed:
+        reason = QStringLiteral("文件已被删除");
+        break;
+    case FileError::None:
+        break;
+    }
+    if (!systemText.empty())
+        reason += QStringLiteral("：") + QString::fromLocal8Bit(systemText.c_str());
+    return reason;
+}
