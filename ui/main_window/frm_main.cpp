@@ -8,6 +8,7 @@
 #include "frm_records.h"
 #include "messages.h"
 #include "records_recorder.h"
+#include "window_feed.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -53,7 +54,8 @@ frmMain::frmMain(std::unique_ptr<PortLister> lister, QWidget *parent)
     connect(cmdChangeID, &QPushButton::clicked, this, &frmMain::cmdChangeID_Click);
     connect(cmdReadAdd, &QPushButton::clicked, this, &frmMain::cmdReadAdd_Click);
     connect(cmdRecords, &QPushButton::clicked, this, &frmMain::cmdRecords_Click);
-    recorder = new RecordsRecorder(*this, this);
+    feed = new WindowFeed(*MSComm1, *Timer2, this);
+    recorder = new RecordsRecorder(*feed, this);
 
     Form_Load();
 }

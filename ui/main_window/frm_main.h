@@ -9,6 +9,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class CommControl;
 class QComboBox;
@@ -18,6 +19,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTimer;
+class LineFeed;
 class LineWidget;
 class PortLister;
 class PortListWatcher;
@@ -95,6 +97,11 @@ public:
     void cmdReadAdd_Click();
     void cmdRecords_Click();
 
+    // What the records learn of this window: traffic, rows, polling, line.
+    LineFeed *feed = nullptr;
+    // Tells the feed that a register read wrote the rows whose bits are set
+    // (bit k: txtValue k), with the numbers those rows show.
+    void reportRows(unsigned rowMask, const std::array<std::optional<double>, 13> &values);
     // Keeps the traffic and the readings for the records window, open or not.
     RecordsRecorder *recorder = nullptr;
     frmRecords *records = nullptr; // made on first use
@@ -102,12 +109,6 @@ public:
     // Completes bytes 6 and 7 of a frame whose bytes 0..5 are filled.
     void Crc16(const zpv::Frame &cmdstring, std::int16_t j);
     static QString FormatHex(std::uint8_t bb);
-
-signals:
-    // A register read wrote the rows whose bits are set (bit k: txtValue k).
-    void registerReadShown(unsigned rowMask);
-    // A polling run began with an accepted period (the timer is running).
-    void pollingStarted();
 
 private:
     void buildControls();

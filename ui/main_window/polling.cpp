@@ -1,6 +1,7 @@
 #include "frm_main.h"
 
 #include "box_number.h"
+#include "line_feed.h"
 #include "messages.h"
 
 #include <QLabel>
@@ -27,7 +28,7 @@ void frmMain::cmdOneM_Click()
     state.CommReady = true;
     Timer2->setInterval(static_cast<int>(zpv::roundHalfEven(*period)));
     Timer2->start();
-    emit pollingStarted();
+    emit feed->pollingStarted(Timer2->interval());
 }
 
 void frmMain::Timer2_Timer()

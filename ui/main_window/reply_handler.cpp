@@ -2,6 +2,7 @@
 
 #include "codec/reply_decoder.h"
 #include "serial/comm_control.h"
+#include "line_feed.h"
 #include "text_display.h"
 
 #include <QLabel>
@@ -33,11 +34,26 @@ void frmMain::MSComm1_OnComm()
             rowsWritten |= 1u << row;
         }
     if (rowsWritten)
-        emit registerReadShown(rowsWritten);
+        reportRows(rowsWritten, update.values);
     if (update.addressText) {
         const QString address = QString::fromStdString(*update.addressText);
         txtSetID[0]->setText(address);
         txtStationID->setText(address);
     }
     bringToFront(Lamp::Connected);
+}
+
+void frmMain::reportRows(unsigned rowMask, const std::array<std::optional<double>, 13> &values)
+{
+    // The thirteen texts cost a copy per read: gathered only for a listener.
+    if (!feed->rowsWatched())
+        return;
+    RowsShown shown;
+    shown.mask = rowMask;
+    for (std::size_t row = 0; row < txtValue.size(); ++row) {
+        shown.texts[row] = txtValue[row]->text().toStdString();
+        if (rowMask >> row & 1u)
+            shown.values[row] = values[row];
+    }
+    emit feed->rowsShown(shown);
 }

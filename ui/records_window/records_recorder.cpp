@@ -1,10 +1,8 @@
 #include "records_recorder.h"
 
-#include "serial/comm_control.h"
-#include "frm_main.h"
 #include "fs_path.h"
+#include "line_feed.h"
 
-#include <QLineEdit>
 #include <QTimer>
 
 using namespace zpv::rec;
@@ -15,7 +13,7 @@ const std::uint8_t *bytesOf(const QByteArray &b) { return reinterpret_cast<const
 
 } // namespace
 
-RecordsRecorder::RecordsRecorder(frmMain &window, QObject *parent) : QObject(parent), m_window(window)
+RecordsRecorder::RecordsRecorder(LineFeed &feed, QObject *parent) : QObject(parent), m_feed(feed)
 {
     m_quiet = new QTimer(this);
     m_quiet->setSingleShot(true);
@@ -31,11 +29,11 @@ void RecordsRecorder::setAttached(bool on)
     if (!on)
         return;
     m_connections = {
-        connect(m_window.MSComm1, &CommControl::bytesSent, this, &RecordsRecorder::onSent),
-        connect(m_window.MSComm1, &CommControl::bytesArrived, this, &RecordsRecorder::onArrived),
-        connect(m_window.MSComm1, &CommControl::blockTaken, this, &RecordsRecorder::flushReceived),
-        connect(&m_window, &frmMain::registerReadShown, this, &RecordsRecorder::onRows),
-        connect(&m_window, &frmMain::pollingStarted, this, &RecordsRecorder::onPollingStarted),
+        connect(&m_feed, &LineFeed::sent, this, &RecordsRecorder::onSent),
+        connect(&m_feed, &LineFeed::arrived, this, &RecordsRecorder::onArrived),
+        connect(&m_feed, &LineFeed::blockTaken, this, &RecordsRecorder::flushReceived),
+        connect(&m_feed, &LineFeed::rowsShown, this, &RecordsRecorder::onRows),
+        connect(&m_feed, &LineFeed::pollingStarted, this, &RecordsRecorder::onPollingStarted),
     };
 }
 
@@ -80,14 +78,11 @@ void RecordsRecorder::flushReceived()
     ++m_generation;
 }
 
-void RecordsRecorder::onRows(unsigned rowMask)
+void RecordsRecorder::onRows(const RowsShown &rows)
 {
     const TimeUs t = m_clock();
-    RowTextArray texts;
-    for (int k = 0; k < kRowCount; ++k)
-        texts[std::size_t(k)] = m_window.txtValue[std::size_t(k)]->text().toStdString();
-    m_readings.add(t, texts);
-    m_trend.add(t, rowMask, texts);
+    m_readings.add(t, rows.texts);
+    m_trend.add(t, rows.mask, rows.values);
     ++m_generation;
     if (m_stream.isOpen()
         && !m_stream.append(readingsCsvLine(m_readings.table(), m_readings.size() - 1, m_offsets.at(t)))) {
@@ -115,9 +110,9 @@ bool RecordsRecorder::startRecording(const QString &path, QString *reason)
 
 void RecordsRecorder::stopRecording() { m_stream.close(); }
 
-int RecordsRecorder::pollingPeriodMs() const { return m_window.Timer2->isActive() ? m_window.Timer2->interval() : 0; }
+int RecordsRecorder::pollingPeriodMs() const { return m_feed.pollingPeriodMs(); }
 
-QString RecordsRecorder::lineSettings() const { return m_window.MSComm1->Settings(); }
+QString RecordsRecorder::lineSettings() const { return m_feed.lineSettings(); }
 
 QString RecordsRecorder::fileErrorReason(FileError error, const std::string &systemText)
 {

@@ -10,17 +10,18 @@
 
 #include <vector>
 
-class frmMain;
+class LineFeed;
 class QTimer;
+struct RowsShown;
 
-// Watches the window's line and its decoded rows and keeps them in bounded
+// Watches the line and the decoded rows through the window's feed and keeps them in bounded
 // memory, whether the records window is open or not. Per request and per
 // reply it only stores bytes, times and row texts; notes and files are made
 // when they are looked at.
 class RecordsRecorder : public QObject {
     Q_OBJECT
 public:
-    explicit RecordsRecorder(frmMain &window, QObject *parent = nullptr);
+    explicit RecordsRecorder(LineFeed &feed, QObject *parent = nullptr);
 
     // Attached (from the start) it records; detached the window runs as if
     // it were not there, which the benches compare against.
@@ -63,10 +64,10 @@ private:
     void onArrived(const QByteArray &chunk);
     void flushReceived();
     void onQuietCheck();
-    void onRows(unsigned rowMask);
+    void onRows(const RowsShown &rows);
     void onPollingStarted();
 
-    frmMain &m_window;
+    LineFeed &m_feed;
     std::vector<QMetaObject::Connection> m_connections;
     zpv::rec::TrafficLog m_log;
     zpv::rec::ReadingsRecord m_readings;

@@ -1,9 +1,10 @@
 // The records window's views over what the recorder holds: the log table as
 // rows come and the cap drops them, copying rows, and the chart's spans,
 // following and decimation. The recorder is fed through the window's own
-// signals, with a clock of the test's.
+// feed, with a clock of the test's.
 #include "support/message_catcher.h"
 #include "support/waits.h"
+#include "codec/number_text.h"
 #include "serial/comm_control.h"
 #include "frm_main.h"
 #include "frm_records.h"
@@ -43,7 +44,10 @@ void poll(frmMain &w, double ms, const QByteArray &reply, const QString &tempera
     emit w.MSComm1->bytesArrived(reply);
     emit w.MSComm1->blockTaken(reply);
     w.txtValue[0]->setText(temperature);
-    emit w.registerReadShown(0x1FFF);
+    std::array<std::optional<double>, 13> values;
+    for (std::size_t k = 0; k < values.size(); ++k)
+        values[k] = zpv::parseNumber(w.txtValue[k]->text().toStdString());
+    w.reportRows(0x1FFF, values);
 }
 
 // A base, so COM1 is mapped away before the window, built next, opens it:
