@@ -17,6 +17,19 @@ void takeWords(FrameCheck &c, const std::uint8_t *bytes, std::size_t len)
     c.quantity = std::uint16_t(word(bytes, 4));
 }
 
+// Station, function and CRC verdict: what every frame of four bytes or more has.
+FrameCheck headOf(const std::uint8_t *bytes, std::size_t len)
+{
+    FrameCheck c;
+    c.tooShort = len < 4;
+    if (c.tooShort)
+        return c;
+    c.station = bytes[0];
+    c.function = bytes[1];
+    c.crcRight = crcRight(bytes, len);
+    return c;
+}
+
 } // namespace
 
 std::size_t expectedReplyLength(const std::uint8_t *request, std::size_t len)
@@ -36,14 +49,9 @@ std::size_t expectedReplyLength(const std::uint8_t *request, std::size_t len)
 
 FrameCheck checkRequest(const std::uint8_t *bytes, std::size_t len)
 {
-    FrameCheck c;
-    if (len < 4) {
-        c.tooShort = true;
+    FrameCheck c = headOf(bytes, len);
+    if (c.tooShort)
         return c;
-    }
-    c.station = bytes[0];
-    c.function = bytes[1];
-    c.crcRight = crcRight(bytes, len);
     if (isRead(c.function) || c.function == 6)
         takeWords(c, bytes, len);
     c.expectedLength = 8;
@@ -53,14 +61,9 @@ FrameCheck checkRequest(const std::uint8_t *bytes, std::size_t len)
 
 FrameCheck checkReply(const std::uint8_t *bytes, std::size_t len, const std::optional<RequestView> &lastRequest)
 {
-    FrameCheck c;
-    if (len < 4) {
-        c.tooShort = true;
+    FrameCheck c = headOf(bytes, len);
+    if (c.tooShort)
         return c;
-    }
-    c.station = bytes[0];
-    c.function = bytes[1];
-    c.crcRight = crcRight(bytes, len);
     if (c.function & kExceptionBit) {
         c.exception = true;
         c.exceptionCode = bytes[2];
