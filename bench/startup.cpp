@@ -40,7 +40,7 @@ private:
     bool m_seen = false;
 };
 
-// ui/main.cpp, with the reporter added before show.
+// app/main.cpp, with the reporter added before show.
 int child(int argc, char **argv)
 {
     chooseEventLoop(); // as main() does
