@@ -1,15 +1,13 @@
 #include "records/line_stats.h"
 
+#include "codec/frame_fields.h"
 #include "codec/request_frame.h"
-#include "records/frame_fields.h"
-#include "records/frame_note.h"
 
 #include <algorithm>
 
 namespace zpv::rec {
 
 namespace {
-constexpr std::uint8_t kExceptionBit = 0x80;
 
 // The length of the reply frame that begins `f`, by its own header; 0 while
 // the header is not all in. A function without a known reply takes the bytes
@@ -49,8 +47,8 @@ void LineStats::onRequest(TimeUs t, const std::uint8_t *bytes, std::size_t len)
     }
     ++m_requests;
     m_missing += m_matcher.onRequest(t, bytes, len).size();
-    if (len >= 6 && (bytes[1] == 3 || bytes[1] == 4))
-        m_lastReadCount = int(word(bytes, 4));
+    if (const FrameCheck c = checkRequest(bytes, len); c.quantity && c.function != 6)
+        m_lastReadCount = int(*c.quantity);
     if (m_havePeriod) {
         const std::int64_t gap = t - m_lastRequestTime;
         m_periodSumUs += gap;

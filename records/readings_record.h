@@ -1,5 +1,5 @@
 #pragma once
-#include "records/frame_verdict.h"
+#include "codec/frame_verdict.h"
 #include "records/time_stamp.h"
 
 #include <array>

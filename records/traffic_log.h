@@ -1,6 +1,6 @@
 #pragma once
 #include "records/frame_note.h"
-#include "records/frame_verdict.h"
+#include "codec/frame_verdict.h"
 #include "records/reply_matcher.h"
 #include "records/time_stamp.h"
 

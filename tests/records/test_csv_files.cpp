@@ -9,6 +9,8 @@
 
 
 using namespace zpv::rec;
+using zpv::Verdict;
+using zpv::verdictText;
 using zpvtest::bytesFromHex;
 using zpvtest::qs;
 

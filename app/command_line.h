@@ -1,0 +1,24 @@
+#pragma once
+#include "read_once.h"
+
+#include <QStringList>
+
+#include <optional>
+
+// zpv4120's few options. Without any it opens the window as always.
+enum class RunMode { Window, ReadOnce };
+
+struct Invocation {
+    RunMode mode = RunMode::Window;
+    ReadOnceOptions readOnce;
+};
+
+// Runs before the application exists, so it needs no display: --help and
+// --version print and give the exit status; --read-once picks the offscreen
+// platform unless one is chosen already.
+std::optional<int> runInformationOptions(int argc, char **argv);
+
+// The arguments Qt left over (the program first). Empty, after printing the
+// usage to stderr, when one of them is not an option of the tool or a value
+// is missing or out of range.
+std::optional<Invocation> chosenMode(const QStringList &arguments);
