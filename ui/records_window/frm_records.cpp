@@ -4,6 +4,7 @@
 #include "records/line_time.h"
 #include "background_save.h"
 #include "readings_model.h"
+#include "save_path.h"
 #include "table_follower.h"
 #include "records_recorder.h"
 #include "traffic_log_model.h"
@@ -298,7 +299,13 @@ QGroupBox *frmRecords::buildStats()
 
 QString frmRecords::askSavePath(const QString &title, const QString &name, const QString &filters)
 {
-    return QFileDialog::getSaveFileName(this, title, QDir::home().filePath(name), filters);
+    QString chosen;
+    const QString path = save_path::withFilterExtension(
+        QFileDialog::getSaveFileName(this, title, QDir(save_path::startFolder()).filePath(name), filters, &chosen),
+        chosen);
+    if (!path.isEmpty())
+        save_path::remember(path);
+    return path;
 }
 
 void frmRecords::showFileMessage(const QString &text, const QString &reason)
