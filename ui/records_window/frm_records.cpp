@@ -177,7 +177,7 @@ QWidget *frmRecords::buildChartTab()
     connect(cmdSavePng, &QPushButton::clicked, this, [this] {
         const QString path = askSavePath(QStringLiteral("保存图片"), QStringLiteral("曲线.png"),
                                          QStringLiteral("PNG 图片 (*.png)"));
-        if (!path.isEmpty() && !plotTrend->savePng(path))
+        if (!path.isEmpty() && !plotTrend->savePngWithCaption(path, savedCaption(QStringLiteral("ZPV-4120 曲线")).replace(QLatin1Char('\n'), QStringLiteral("　　"))))
             showFileMessage(QStringLiteral("保存失败。"), QDir::toNativeSeparators(path));
     });
     plotTrend->setSpanSeconds(TrendChart::kSpanSeconds[1]);
