@@ -254,7 +254,7 @@ QWidget *frmRecords::buildReadingsTab()
     tblReadings = named(new QTableView, "tblReadings");
     tblReadings->setModel(m_readingsModel);
     setUpRowTable(tblReadings);
-    tblReadings->horizontalHeader()->setDefaultSectionSize(64);
+    tblReadings->horizontalHeader()->setDefaultSectionSize(58);
     tblReadings->setColumnWidth(0, 100);
     tblReadings->setColumnWidth(ReadingsModel::kStatusColumn, 80);
     v->addWidget(tblReadings, 1);
