@@ -168,9 +168,7 @@ private slots:
         w.lblCounter->setText(QStringLiteral("1"));
         startPolling(w, 1000); // station 1 asked, station 7 on the line: no reply
         QTRY_VERIFY_WITH_TIMEOUT(w.recorder->stats().summary().missing >= 1, kHangMs);
-        QTRY_VERIFY_WITH_TIMEOUT(w.recorder->log().rows().back().note().rfind(kNoReplyText, 0) == 0
-                                     || receivedNotes(w.recorder->log()).isEmpty(),
-                                 kHangMs);
+        QVERIFY(receivedNotes(w.recorder->log()).isEmpty());
         const auto noteRows = [&] {
             r->refresh();
             QStringList notes;
