@@ -61,12 +61,14 @@ std::string csvLine(const std::vector<std::string> &fields)
 
 int OffsetCache::at(TimeUs t)
 {
-    const std::int64_t hour = t / 3600000000LL;
+    constexpr std::int64_t kHourUs = 3600000000LL;
+    const std::int64_t hour = t / kHourUs - (t % kHourUs < 0);
     if (hour != m_hour) {
         m_hour = hour;
-        m_offset = localOffsetMinutes(t);
+        m_offset = localOffsetMinutes(hour * kHourUs);
+        m_changes = localOffsetMinutes(hour * kHourUs + kHourUs - 1) != m_offset;
     }
-    return m_offset;
+    return m_changes ? localOffsetMinutes(t) : m_offset;
 }
 
 std::string readingsCsvHeader()

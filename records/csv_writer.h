@@ -20,7 +20,9 @@ std::string csvField(std::string_view text);
 // Fields joined by commas, ended with CRLF.
 std::string csvLine(const std::vector<std::string> &fields);
 
-// Local offsets looked up once an hour of record time, not once a row.
+// Local offsets looked up once an hour of record time, not once a row. An
+// hour whose two ends disagree holds a change of offset (zones change on the
+// half or quarter hour too): its rows are looked up one by one.
 class OffsetCache {
 public:
     int at(TimeUs t);
@@ -28,6 +30,7 @@ public:
 private:
     std::int64_t m_hour = INT64_MIN;
     int m_offset = 0;
+    bool m_changes = false; // the offset changes within m_hour
 };
 
 std::string readingsCsvHeader();
