@@ -343,14 +343,7 @@ void frmRecords::stopRecording()
 
 void frmRecords::copySelectedRows()
 {
-    QModelIndexList rows = tblLog->selectionModel()->selectedRows();
-    std::sort(rows.begin(), rows.end());
-    std::string text;
-    OffsetCache offsets;
-    for (const QModelIndex &i : rows) {
-        const TrafficEntry &e = m_logModel->entry(i.row());
-        text += trafficTextLine(e, offsets.at(e.time));
-    }
+    const std::string text = m_logModel->rowsText(tblLog->selectionModel()->selectedRows());
     QApplication::clipboard()->setText(QString::fromStdString(text));
 }
 

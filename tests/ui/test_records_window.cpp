@@ -101,11 +101,11 @@ private slots:
         QCOMPARE(model.rowCount(), 3 * rowsPerPoll);
         QVERIFY(!removed.isEmpty());
         // The oldest row shown is the oldest the log still holds that matches.
-        const TrafficEntry &first = model.entry(0);
+        const TrafficEntry &first = *model.find(0);
         QCOMPARE(first.time, filter == TrafficLogModel::FaultsOnly ? TimeUs(440) : TimeUs(400));
         QCOMPARE(model.index(model.rowCount() - 1, TrafficLogModel::Time).data().isValid(), true);
         for (int i = 0; i < model.rowCount(); ++i)
-            QCOMPARE(model.entry(i).time >= 400, true);
+            QCOMPARE(model.find(i)->time >= 400, true);
     }
 
     // The readings table shows the record's rows and texts through its cap,
