@@ -55,8 +55,9 @@ public:
     static QString fileErrorReason(zpv::rec::FileError error, const std::string &systemText);
 
 signals:
-    // The recording stopped on a file error; rows written before it stay.
-    void recordingFailed(const QString &reason);
+    // The recording stopped on a file error: what happened to the file and
+    // its rows, and the reason.
+    void recordingFailed(const QString &message, const QString &reason);
 
 private:
     void onSent(const QByteArray &bytes);
@@ -65,6 +66,8 @@ private:
     void onQuietCheck();
     void onRows(unsigned rowMask);
     void onPollingStarted();
+    // What a recording stopped on this error leaves, in words.
+    static QString stoppedMessage(zpv::rec::FileError error);
 
     frmMain &m_window;
     std::vector<QMetaObject::Connection> m_connections;
