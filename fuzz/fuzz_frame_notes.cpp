@@ -5,6 +5,7 @@
 // The input is a list of rows: one byte of header (bit 0: received, bits
 // 1..7: length 0..127) and that many bytes of the row. A received row pairs
 // with the last request sent, as on the line.
+#include "codec/frame_fields.h"
 #include "records/frame_note.h"
 #include "records/traffic_log.h"
 
@@ -79,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         check(note.find_first_of("\r\n\t") == std::string::npos, "the note is one line without tabs");
         if (!received) {
             check(note == requestNote(bytes, len), "a request's note is its own");
-            check(e.fault == checkRequest(bytes, len).fault(), "the fault flag is the request check's");
+            check(e.fault == zpv::checkRequest(bytes, len).fault(), "the fault flag is the request check's");
         }
         const std::string line = trafficTextLine(e, 0);
         check(!line.empty() && line.back() == '\n', "a text line ends with its newline");

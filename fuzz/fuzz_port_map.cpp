@@ -79,36 +79,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::size_t i = 0;
     for (int lookups = 0; lookups < 8 && i < size; ++lookups) {
         const int ports = data[i] & 3;
-        const int held = (data[i] >> 2) & 7;
+        int held = (data[i] >> 2) & 7;
         ++i;
         now.clear();
         for (int p = 0; p < ports && i + 3 <= size; ++p, i += 3)
             now << portFrom(data[i], data[i + 1], data[i + 2]);
-        const QString heldBefore = held ? map.device(held) : QString();
+        QString heldBefore = held ? map.device(held) : QString();
+        if (heldBefore.isEmpty())
+            held = 0; // an entry with nothing to open is never open
         map.lookup(held);
 
         if (held && map.device(held) != heldBefore)
             fail("the open entry's device changed", heldBefore + QStringLiteral(" → ") + map.device(held));
+        // What each entry finds now: its device, or nothing.
         QStringList present;
         for (int n = 1; n <= PortMap::kEntries; ++n) {
             const QString dev = map.device(n);
-            if (dev.isEmpty() || saysAbsent(map, n))
-                continue;
-            if (present.contains(dev))
+            const bool finds = !dev.isEmpty() && !saysAbsent(map, n);
+            if (finds && present.contains(dev))
                 fail("one device under two entries that both find it", dev);
-            present << dev;
+            present << (finds ? dev : QString());
         }
         // With no entry open, every port listed shows under an entry that
         // finds it (an open entry may hold one back: its own adapter, replugged).
         if (held)
             continue;
-        for (const PortRecord &r : map.listNow()) {
-            bool shown = false;
-            for (int n = 1; n <= PortMap::kEntries && !shown; ++n)
-                shown = map.device(n) == r.systemLocation && !saysAbsent(map, n);
-            if (!shown)
+        for (const PortRecord &r : map.listNow())
+            if (!present.contains(r.systemLocation))
                 fail("a listed port under no entry", r.systemLocation);
-        }
     }
     return 0;
 }
