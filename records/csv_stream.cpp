@@ -1,6 +1,7 @@
 #include "records/csv_stream.h"
 
 #include <cerrno>
+#include <system_error>
 
 namespace zpv::rec {
 
@@ -26,9 +27,17 @@ bool CsvStream::open(const std::filesystem::path &path, const std::string &heade
         fail(FileError::Open, errno);
         return false;
     }
+    const RawFile::Identity made = m_file.identity();
     std::string start(kUtf8Bom);
     start += header;
-    return write(start);
+    if (write(start))
+        return true;
+    // Not even the header went in: no empty file stays behind under that name.
+    const RawFile::Identity named = RawFile::identityOf(path);
+    std::error_code ec;
+    if (made.known && made.regular && named.known && named.device == made.device && named.inode == made.inode)
+        std::filesystem::remove(path, ec);
+    return false;
 }
 
 bool CsvStream::stillOurs()

@@ -1,5 +1,6 @@
 #include "records/raw_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 

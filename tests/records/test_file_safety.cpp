@@ -140,6 +140,20 @@ private slots:
         QCOMPARE(t.back()[2], std::string("63.00")); // the last row has all its fields
     }
 
+    // A recording that cannot even write its header leaves no empty file.
+    void fullDiskRefusesTheStart()
+    {
+        SmallTmpfs disk("64k");
+        if (!disk.mounted())
+            QSKIP(qPrintable(disk.reason()));
+        QVERIFY(disk.fill(0));
+        CsvStream stream;
+        QVERIFY(!stream.open(disk.filePath(QStringLiteral("r.csv")).toStdString(), readingsCsvHeader()));
+        QCOMPARE(int(stream.error()), int(FileError::Write));
+        QVERIFY(!stream.isOpen());
+        QCOMPARE(disk.names(), QStringList{});
+    }
+
     // The recorded file changed by someone else between two rows: the
     // stream stops before its next row and says what became of the file.
     void recordedFileChangedUnderIt_data()
