@@ -149,6 +149,15 @@ RawFile::Identity RawFile::identityOf(const std::filesystem::path &path)
     return identityFrom(st);
 }
 
+bool RawFile::writable(const std::filesystem::path &path)
+{
+#ifdef _WIN32
+    return _waccess(path.c_str(), 2) == 0;
+#else
+    return ::access(path.c_str(), W_OK) == 0;
+#endif
+}
+
 std::string RawFile::currentPath() const
 {
 #ifdef __linux__

@@ -39,6 +39,8 @@ public:
     };
     Identity identity() const;
     static Identity identityOf(const std::filesystem::path &path);
+    // Whether this process may write to the file at path (false with errno set).
+    static bool writable(const std::filesystem::path &path);
     // Where the open file is now, when the system can tell (Linux); empty otherwise.
     std::string currentPath() const;
 

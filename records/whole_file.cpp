@@ -60,6 +60,10 @@ bool writeWholeFile(const std::filesystem::path &path, const std::string &conten
     const RawFile::Identity old = RawFile::identityOf(target);
     if (old.known && !old.regular)
         return writeInPlace(target, content, errorText);
+    // A renamed file would replace even a file this process may not write:
+    // refuse as writing in place would.
+    if (old.known && !RawFile::writable(target))
+        return failWith(errno, errorText);
 
     RawFile f;
     std::filesystem::path temp;
