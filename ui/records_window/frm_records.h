@@ -80,6 +80,8 @@ private:
     void showFileMessage(const QString &text, const QString &reason);
     // The title, then the date and the line, one a line.
     QString savedCaption(const QString &title) const;
+    // True, after telling the operator, when path is the file being recorded.
+    bool refusedAsRecorded(const QString &path);
     QString askSavePath(const QString &title, const QString &name, const QString &filters);
 
     RecordsRecorder &m_recorder;

@@ -59,8 +59,9 @@ public:
     static QString fileErrorReason(zpv::rec::FileError error, const std::string &systemText);
 
 signals:
-    // The recording stopped on a file error; rows written before it stay.
-    void recordingFailed(const QString &reason);
+    // The recording stopped on a file error: what happened to the file and
+    // its rows, and the reason.
+    void recordingFailed(const QString &message, const QString &reason);
 
 private:
     void onSent(const QByteArray &bytes);
@@ -73,6 +74,8 @@ private:
     void onLineLost(const QString &reason);
     void onReadHeldBack();
     void onTimeoutCheck();
+    // What a recording stopped on this error leaves, in words.
+    static QString stoppedMessage(zpv::rec::FileError error);
 
     LineFeed &m_feed;
     std::vector<QMetaObject::Connection> m_connections;

@@ -237,18 +237,18 @@ void TrendChart::refresh(const TrendSeries &trend)
     replot(QCustomPlot::rpQueuedReplot);
 }
 
-bool TrendChart::savePngWithCaption(const QString &path, const QString &caption)
+QPixmap TrendChart::pictureWithCaption(const QString &caption)
 {
     // A title row above the legend for the picture only.
     plotLayout()->insertRow(0);
     auto *title = new QCPTextElement(this, caption, chartFont(font()));
     plotLayout()->addElement(0, 0, title);
     plotLayout()->setRowStretchFactor(0, 0.001);
-    const bool ok = savePng(path);
+    const QPixmap picture = toPixmap();
     plotLayout()->remove(title);
     plotLayout()->simplify();
     replot(QCustomPlot::rpQueuedReplot);
-    return ok;
+    return picture;
 }
 
 bool TrendChart::showsEmpty() const { return m_empty->visible() && !xAxis->tickLabels(); }

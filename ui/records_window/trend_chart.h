@@ -29,9 +29,9 @@ public:
     bool refreshIfDue(const zpv::rec::TrendSeries &trend);
     int redrawIntervalMs(const zpv::rec::TrendSeries &trend) const;
 
-    // Saves the chart as a PNG picture with a caption line above it (the
-    // date, port and station it shows).
-    bool savePngWithCaption(const QString &path, const QString &caption);
+    // The chart as a picture with a caption line above it (the date, port
+    // and station it shows), for saving.
+    QPixmap pictureWithCaption(const QString &caption);
     // Nothing read yet: a word instead of a time axis.
     bool showsEmpty() const;
     // The name drawn by a limit line (0..3 as below), for tests.
