@@ -869,9 +869,9 @@ void TestSimProtocol::speedMismatch_data()
     // The reply to a read of two registers is 9 bytes at the simulator's 9600.
     QTest::newRow("the same speed: the reply") << 9600 << 9 << 9;
     QTest::newRow("tool at 2400: fewer bytes") << 2400 << 1 << 3;
-    QTest::newRow("tool at 4800") << 4800 << 1 << 6;
-    QTest::newRow("tool at 19200: more bytes") << 19200 << 10 << 27;
-    QTest::newRow("tool at 38400") << 38400 << 10 << 27;
+    QTest::newRow("tool at 4800") << 4800 << 1 << 5;
+    QTest::newRow("tool at 19200: as many bytes") << 19200 << 9 << 9;
+    QTest::newRow("tool at 38400") << 38400 << 9 << 9;
 }
 
 void TestSimProtocol::speedMismatch()
