@@ -3,7 +3,7 @@
 //   bench_find scan     a full scan of 1..249 at 9600 with a 50 ms time-out,
 //                       nothing in the range: 249 silent tries
 //   bench_find quick    the quick find over five rates, a controller at 2400
-//   bench_find show quick|scan|done [SIM OPTIONS...]
+//   bench_find show quick|scan|results [SIM OPTIONS...]
 //                       the windows with a search going (or done), for screenshots
 #include "bench_support.h"
 
@@ -157,9 +157,14 @@ int show(const std::string &what, const std::vector<std::string> &simOptions)
         return 1;
     win->w->move(0, 0);
     win->f->move(win->w->frameGeometry().right() - 260, 40);
-    if (what == "scan") {
-        win->f->txtFindFrom->setText(QStringLiteral("1"));
-        win->f->txtFindTo->setText(QStringLiteral("249"));
+    if (what == "scan" || what == "results") {
+        // results: a short scan at 9600 that ends before the picture.
+        if (what == "results") {
+            win->f->txtFindTo->setText(QStringLiteral("50"));
+            win->f->txtFindRetries->setText(QStringLiteral("0"));
+            for (std::size_t i = 0; i < kRates.size(); ++i)
+                win->f->chkFindRate[i]->setChecked(kRates[i] == 9600);
+        }
         QTimer::singleShot(300, win->f->cmdFindScan, &QPushButton::click);
     } else {
         QTimer::singleShot(300, win->f->cmdFindQuick, &QPushButton::click);
@@ -181,6 +186,6 @@ int main(int argc, char **argv)
         return benchQuick();
     if (mode == "show" && argc > 2)
         return show(argv[2], std::vector<std::string>(argv + 3, argv + argc));
-    std::fprintf(stderr, "usage: bench_find scan | quick | show quick|scan [SIM OPTIONS...]\n");
+    std::fprintf(stderr, "usage: bench_find scan | quick | show quick|scan|results [SIM OPTIONS...]\n");
     return 2;
 }

@@ -149,8 +149,11 @@ void Search::answer(const std::uint8_t *bytes, std::size_t len, double replyMs)
              || check.verdict == Verdict::Collision) && retry())
             return;
         next();
+        // Register 0 is the temperature, but a read at 250 is the address
+        // read, answered with the address.
         if (check.verdict == Verdict::Whole && !check.values.empty())
-            add({stationOf(check), slot.rate, replyMs, {}, {}, 0, false});
+            add({stationOf(check), slot.rate, replyMs,
+                 slot.station == kAddressReadStation ? std::string() : rowText(0, check.values[0]), {}, 0, false});
         else if (check.verdict == Verdict::Exception)
             add({check.station, slot.rate, replyMs, {}, {}, check.exceptionCode, false});
         return;

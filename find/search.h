@@ -17,7 +17,9 @@ struct Found {
     int station = 0;
     int rate = 0;
     double replyMs = 0;        // from the request going out to the reply's last byte
-    std::string temperature;   // quick find: rows 0 and 1 as the window shows them
+    // Rows 0 and 1 as the window shows them, where they were read: both in a
+    // quick find, the temperature (register 0) in a full scan.
+    std::string temperature;
     std::string humidity;
     int exceptionCode = 0;     // full scan: the exception it answered with, 0 for none
     bool unconfirmed = false;  // quick find: the read of its thirteen registers failed

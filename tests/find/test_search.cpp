@@ -256,6 +256,11 @@ private slots:
         QVERIFY(s.done());
         QCOMPARE(foundText(s), found);
         QCOMPARE(s.triesDone(), tries);
+        // Register 0, read at every station, is the temperature row; at 250
+        // the read is the address read, whose register is the address.
+        for (const Found &f : s.found())
+            QCOMPARE(QString::fromStdString(f.temperature),
+                     f.exceptionCode || f.station == 250 ? QString() : QStringLiteral("25.34"));
     }
 
     void silentTriesCostLineTimeAndTimeOut_data()

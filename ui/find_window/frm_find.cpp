@@ -138,6 +138,14 @@ void frmFind::buildControls()
     tblFind->verticalHeader()->hide();
     tblFind->horizontalHeader()->setStretchLastSection(true);
     tblFind->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    tblFind->verticalHeader()->setDefaultSectionSize(tblFind->fontMetrics().height() + 6);
+    // WenQuanYi draws "℃" blank: DejaVu goes before it for the header.
+    QFont header = tblFind->horizontalHeader()->font();
+    QStringList families = header.families();
+    const qsizetype wqy = families.indexOf(QStringLiteral("WenQuanYi Micro Hei"));
+    families.insert(wqy >= 0 ? wqy : 0, QStringLiteral("DejaVu Sans"));
+    header.setFamilies(families);
+    tblFind->horizontalHeader()->setFont(header);
     top->addWidget(tblFind, 1);
 
     auto *use = new QHBoxLayout;
