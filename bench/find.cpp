@@ -9,10 +9,10 @@
 
 #include "find/line_timing.h"
 #include "serial/comm_control.h"
-#include "ui/app_setup.h"
-#include "ui/find_window/frm_find.h"
-#include "ui/find_window/search_runner.h"
-#include "ui/frm_main.h"
+#include "app_setup.h"
+#include "frm_find.h"
+#include "search_runner.h"
+#include "frm_main.h"
 
 #include <QApplication>
 #include <QCheckBox>

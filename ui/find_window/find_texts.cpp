@@ -1,4 +1,4 @@
-#include "ui/find_window/find_texts.h"
+#include "find_texts.h"
 
 #include <QStringList>
 

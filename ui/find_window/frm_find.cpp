@@ -1,9 +1,9 @@
-#include "ui/find_window/frm_find.h"
+#include "frm_find.h"
 
 #include "serial/comm_control.h"
-#include "ui/find_window/find_link.h"
-#include "ui/find_window/find_texts.h"
-#include "ui/find_window/search_runner.h"
+#include "find_link.h"
+#include "find_texts.h"
+#include "search_runner.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -1,4 +1,4 @@
-#include "ui/find_window/search_runner.h"
+#include "search_runner.h"
 
 #include "serial/comm_control.h"
 #include "serial/port_control.h"

@@ -9,11 +9,11 @@
 #include "support/pty_pair.h"
 #include "support/sim_process.h"
 #include "support/waits.h"
-#include "ui/find_window/find_texts.h"
-#include "ui/find_window/frm_find.h"
-#include "ui/find_window/search_runner.h"
-#include "ui/frm_main.h"
-#include "ui/records_recorder.h"
+#include "find_texts.h"
+#include "frm_find.h"
+#include "search_runner.h"
+#include "frm_main.h"
+#include "records_recorder.h"
 
 #include <QCheckBox>
 #include <QComboBox>
