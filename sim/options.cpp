@@ -102,16 +102,24 @@ std::optional<Options> parseOptions(const std::vector<std::string> &args, std::s
             continue;
         }
 
-        if (name == "--stations") {
-            std::string value;
+        // The option's value, inline or the next argument.
+        const auto takeValue = [&](std::string &value) {
             if (inlineValue) {
                 value = *inlineValue;
-            } else if (i + 1 < args.size()) {
-                value = args[++i];
-            } else {
-                error = name + " needs a value";
-                return std::nullopt;
+                return true;
             }
+            if (i + 1 < args.size()) {
+                value = args[++i];
+                return true;
+            }
+            error = name + " needs a value";
+            return false;
+        };
+
+        if (name == "--stations") {
+            std::string value;
+            if (!takeValue(value))
+                return std::nullopt;
             if (!parseStations(value, o.stations)) {
                 error = "--stations takes distinct addresses 1..250 separated by commas, not '" + value + "'";
                 return std::nullopt;
@@ -125,14 +133,8 @@ std::optional<Options> parseOptions(const std::vector<std::string> &args, std::s
                 numeric = &n;
         if (numeric) {
             std::string value;
-            if (inlineValue) {
-                value = *inlineValue;
-            } else if (i + 1 < args.size()) {
-                value = args[++i];
-            } else {
-                error = name + " needs a value";
+            if (!takeValue(value))
                 return std::nullopt;
-            }
             if (!parseBounded(value, numeric->lo, numeric->hi, *numeric->target)) {
                 error = name + " must be a whole number in " + std::to_string(numeric->lo) + ".."
                       + std::to_string(numeric->hi) + ", not '" + value + "'";

@@ -6,6 +6,7 @@
 #include "records/traffic_log.h"
 #include "serial/comm_control.h"
 #include "support/message_catcher.h"
+#include "support/port_holders.h"
 #include "support/pty_pair.h"
 #include "support/sim_process.h"
 #include "support/waits.h"
@@ -317,9 +318,28 @@ private slots:
         QVERIFY(f->cmdFindQuick->isEnabled());
     }
 
-    void missingPortGivesTheReason()
+    void portFaultGivesTheReason_data()
     {
-        qputenv("ZPV4120_COM1", "/nonexistent/ttyZPV");
+        QTest::addColumn<bool>("held");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing") << false << "找不到设备";
+        QTest::newRow("held by another program") << true << "正被其他程序占用";
+    }
+    void portFaultGivesTheReason()
+    {
+        QFETCH(bool, held);
+        QFETCH(QString, reason);
+        PtyPair line;
+        QVERIFY(line.ok());
+        QProcess holder;
+        if (held) {
+            line.mapPort(1);
+            if (!startHolder(holder, line.path()))
+                QSKIP("flock(1) or sleep(1) is not installed");
+            QVERIFY(QTest::qWaitFor([&] { return holderReady(holder, line.path()); }, kHangMs));
+        } else {
+            qputenv("ZPV4120_COM1", "/nonexistent/ttyZPV");
+        }
         frmMain w;
         w.show();
         QVERIFY(!w.MSComm1->PortOpen());
@@ -328,10 +348,12 @@ private slots:
         f->cmdFindQuick->click();
         QVERIFY(QTest::qWaitFor([&] { return !messages.messages.isEmpty(); }, kHangMs));
         QCOMPARE(messages.texts(), QStringList{findtext::kOpenFailed});
-        QVERIFY2(messages.messages[0].informativeText.contains(QStringLiteral("/nonexistent/ttyZPV")),
-                 qPrintable(messages.messages[0].informativeText));
+        QVERIFY2(messages.messages[0].informativeText.contains(reason), qPrintable(messages.messages[0].informativeText));
         QVERIFY(!f->searching());
         QVERIFY(w.Frame3->isEnabled());
+        QCOMPARE(w.MSComm1->Settings(), QStringLiteral("9600,N,8,1"));
+        holder.kill();
+        holder.waitForFinished();
     }
 
     void badBoxesAreRefused_data()
