@@ -3,6 +3,8 @@
 #include "serial/comm_control.h"
 #include "serial/port_control.h"
 
+#include <algorithm>
+
 using namespace zpv::find;
 
 SearchRunner::SearchRunner(CommControl &line, QObject *parent) : QObject(parent), m_line(line)
@@ -27,7 +29,10 @@ void SearchRunner::start(Search search)
     m_line.setRThreshold(1);
     m_line.setInputLen(0);
     m_line.setInputMode(1);
-    nextTry();
+    // A reply to what the main window sent last may still be on its way: the
+    // first try waits as long as a try would for it, so it is not taken for
+    // the first answer.
+    nextTry(m_search.done() ? 0 : m_search.current().waitMs);
 }
 
 void SearchRunner::stop()
@@ -41,7 +46,7 @@ void SearchRunner::stop()
     QTimer::singleShot(0, this, &SearchRunner::finish);
 }
 
-void SearchRunner::nextTry()
+void SearchRunner::nextTry(int settleMs)
 {
     if (m_search.done())
         return finish();
@@ -49,8 +54,9 @@ void SearchRunner::nextTry()
     const QString settings = PortControl::settingsText(m_try.rate);
     if (m_line.Settings() != settings)
         m_line.setSettings(settings);
-    if (m_try.sendAfterMs > 0)
-        m_gap.start(m_try.sendAfterMs);
+    const int quiet = std::max(m_try.sendAfterMs, settleMs);
+    if (quiet > 0)
+        m_gap.start(quiet);
     else
         send();
 }

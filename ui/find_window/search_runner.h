@@ -34,7 +34,8 @@ signals:
     void finished();
 
 private:
-    void nextTry();
+    // The next try, sent once the line has been quiet its frame gap or settleMs.
+    void nextTry(int settleMs = 0);
     void send();
     void onComm();
     void judge();

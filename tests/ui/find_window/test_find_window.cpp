@@ -277,6 +277,30 @@ private slots:
         QCOMPARE(f->tblFind->rowCount(), 0);
     }
 
+    void lateReplyToTheWindowIsNotAnAnswer()
+    {
+        // Nothing answers on this line but one reply to what the window sent
+        // before the search, arriving just after the search began.
+        PtyPair line;
+        QVERIFY(line.ok());
+        line.mapPort(1);
+        frmMain w;
+        w.show();
+        MessageCatcher messages;
+        frmFind *f = openFind(w);
+        f->chkFindRate[0]->setChecked(false);
+        f->txtFindFrom->setText(QStringLiteral("9"));
+        f->txtFindTo->setText(QStringLiteral("9"));
+        f->cmdFindScan->click();
+        QVERIFY(f->searching());
+        QTest::qWait(5);
+        QVERIFY(line.write(QByteArray::fromHex("09 03 02 09 E6 DE 5F")));
+        QVERIFY(waitIdle(f));
+        QCOMPARE(rowsOf(f), QString());
+        QVERIFY(QTest::qWaitFor([&] { return !messages.messages.isEmpty(); }, kHangMs));
+        QCOMPARE(messages.texts(), QStringList{findtext::kNothingFound});
+    }
+
     void stopEndsTheScanWithinATry()
     {
         Rig rig({"--steady", "--match-speed", "--address", "200"});
@@ -286,15 +310,16 @@ private slots:
         const QStringList before = windowState(*rig.w);
         f->cmdFindScan->click();
         QVERIFY(QTest::qWaitFor([&] { return f->runner().search().triesDone() >= 5; }, kHangMs));
-        const int wait = f->runner().search().current().waitMs;
-        QElapsedTimer clock;
-        clock.start();
-        f->cmdFindStop->click();
-        QVERIFY(waitIdle(f));
-        QVERIFY2(clock.elapsed() <= wait, qPrintable(QString::number(clock.elapsed())));
+        int sentAfterStop = 0;
+        connect(rig.w->MSComm1, &CommControl::bytesSent, f, [&] { ++sentAfterStop; });
         const int tries = f->runner().search().triesDone();
+        f->cmdFindStop->click();
+        // The try in hand is dropped at once: it is not judged, nothing more goes out.
+        QVERIFY(waitIdle(f));
         QTest::qWait(200);
-        QCOMPARE(f->runner().search().triesDone(), tries); // nothing more went out
+        QCOMPARE(f->runner().search().triesDone(), tries);
+        QCOMPARE(sentAfterStop, 0);
+        QVERIFY(f->runner().stopped());
         QVERIFY(f->lblFindNote->text().startsWith(QStringLiteral("已停止")));
         QCOMPARE(messages.texts(), QStringList());
         QCOMPARE(windowState(*rig.w), before);
