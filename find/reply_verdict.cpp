@@ -1,6 +1,6 @@
 #include "find/reply_verdict.h"
 
-#include "codec/crc16.h"
+#include "codec/frame_fields.h"
 
 namespace zpv::find {
 
@@ -8,21 +8,13 @@ namespace {
 
 constexpr std::uint8_t kReadHolding = 3;
 
-bool crcHolds(const std::uint8_t *bytes, std::size_t len)
-{
-    if (len < 3)
-        return false;
-    const std::uint16_t crc = crc16Modbus(bytes, len - 2);
-    return bytes[len - 2] == (crc & 0xFF) && bytes[len - 1] == (crc >> 8);
-}
-
 } // namespace
 
-std::size_t expectedReplyLength(const std::uint8_t *bytes, std::size_t len)
+std::size_t wholeReplyLength(const std::uint8_t *bytes, std::size_t len)
 {
     if (len < 2)
         return 0;
-    if (bytes[1] == (kReadHolding | 0x80))
+    if (bytes[1] == (kReadHolding | kExceptionBit))
         return 5;
     if (bytes[1] == kReadHolding && len >= 3)
         return 5u + bytes[2];
@@ -35,12 +27,12 @@ ReplyCheck judgeReply(const std::uint8_t *bytes, std::size_t len)
     if (len == 0)
         return check;
     check.verdict = Verdict::Garbled;
-    const std::size_t expected = expectedReplyLength(bytes, len);
+    const std::size_t expected = wholeReplyLength(bytes, len);
     // Bytes beyond one frame are a second answer on top of the first.
     if (expected == 0 || len != expected)
         return check;
-    const bool exception = bytes[1] & 0x80;
-    if (!crcHolds(bytes, len)) {
+    const bool exception = bytes[1] & kExceptionBit;
+    if (!crcRight(bytes, len)) {
         // Controllers answering together overlay the same function and count.
         if (!exception && bytes[2] % 2 == 0)
             check.verdict = Verdict::Collision;

@@ -24,7 +24,7 @@ struct ReplyCheck {
 // The length of the read reply (function 3) or exception reply these bytes
 // start, once enough of it is there to tell; 0 while it cannot be told or
 // they start no such frame.
-std::size_t expectedReplyLength(const std::uint8_t *bytes, std::size_t len);
+std::size_t wholeReplyLength(const std::uint8_t *bytes, std::size_t len);
 
 // The verdict on everything that came back for one read request.
 ReplyCheck judgeReply(const std::uint8_t *bytes, std::size_t len);

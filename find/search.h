@@ -48,7 +48,7 @@ struct Try {
 
 // A quick find or a full scan as a plan of tries and the verdicts on their
 // replies. The caller sends current(), collects what comes back until the
-// reply is whole (expectedReplyLength) or waitMs has passed, hands it to
+// reply is whole (wholeReplyLength) or waitMs has passed, hands it to
 // answer(), and goes on until done().
 class Search {
 public:

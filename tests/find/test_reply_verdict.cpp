@@ -71,7 +71,7 @@ private slots:
         QFETCH(QString, wire);
         QFETCH(int, length);
         const auto bytes = bytesFromHex(wire);
-        QCOMPARE(int(expectedReplyLength(bytes.data(), bytes.size())), length);
+        QCOMPARE(int(wholeReplyLength(bytes.data(), bytes.size())), length);
     }
 
     void timesFromTheLine_data()

@@ -91,7 +91,7 @@ void SearchRunner::onComm()
     m_got += m_line.Input();
     m_lastByteMs = double(m_sinceSend.nsecsElapsed()) / 1e6;
     const auto *bytes = reinterpret_cast<const std::uint8_t *>(m_got.constData());
-    const std::size_t expected = expectedReplyLength(bytes, std::size_t(m_got.size()));
+    const std::size_t expected = wholeReplyLength(bytes, std::size_t(m_got.size()));
     if (expected > 0 && std::size_t(m_got.size()) >= expected)
         judge();
 }
