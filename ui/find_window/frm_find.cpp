@@ -242,7 +242,7 @@ void frmFind::cmdFindScan_Click()
     begin(Search::fullScan(limits->range, limits->tries), limits->range.rates, limits->range.from, limits->range.to);
 }
 
-bool frmFind::begin(Search search, const std::vector<int> &rates, int from, int to)
+void frmFind::begin(Search search, const std::vector<int> &rates, int from, int to)
 {
     CommControl &line = m_link.line();
     m_wasOpen = line.PortOpen();
@@ -252,7 +252,7 @@ bool frmFind::begin(Search search, const std::vector<int> &rates, int from, int 
     m_inputMode = line.InputMode();
     if (!m_wasOpen && !line.setPortOpen(true)) {
         showMessage(findtext::kOpenFailed, QMessageBox::Warning, m_link.openFailureReason());
-        return false;
+        return;
     }
     m_link.takeLine();
     m_rates = rates;
@@ -265,7 +265,6 @@ bool frmFind::begin(Search search, const std::vector<int> &rates, int from, int 
     m_runner->start(std::move(search));
     if (searching())
         onProgress();
-    return true;
 }
 
 void frmFind::onProgress()

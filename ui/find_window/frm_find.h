@@ -57,7 +57,7 @@ private:
     void buildControls();
     // The boxes' values, or empty after telling the operator what is wrong.
     std::optional<Limits> readLimits(bool needRange);
-    bool begin(zpv::find::Search search, const std::vector<int> &rates, int from, int to);
+    void begin(zpv::find::Search search, const std::vector<int> &rates, int from, int to);
     void onProgress();
     void onFinished();
     void restoreLine();
