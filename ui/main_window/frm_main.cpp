@@ -5,6 +5,7 @@
 #include "serial/comm_control.h"
 #include "serial/port_map.h"
 #include "port_list.h"
+#include "frm_find.h"
 #include "frm_records.h"
 #include "messages.h"
 #include "records_recorder.h"
@@ -44,7 +45,7 @@ frmMain::frmMain(std::unique_ptr<PortLister> lister, QWidget *parent)
     connect(Combo2, qOverload<int>(&QComboBox::activated), this, &frmMain::Combo2_Click);
     connect(cmdCom, &QPushButton::clicked, this, &frmMain::cmdCom_Click);
     connect(Command1, &QPushButton::clicked, this, &frmMain::Command1_Click);
-    connect(MSComm1, &CommControl::OnComm, this, &frmMain::MSComm1_OnComm);
+    m_replyHandling = connect(MSComm1, &CommControl::OnComm, this, &frmMain::MSComm1_OnComm);
     connect(comDoOnce, &QPushButton::clicked, this, &frmMain::comDoOnce_Click);
     connect(cmdOneM, &QPushButton::clicked, this, &frmMain::cmdOneM_Click);
     connect(cmdStopOnce, &QPushButton::clicked, this, &frmMain::cmdStopOnce_Click);
@@ -54,6 +55,7 @@ frmMain::frmMain(std::unique_ptr<PortLister> lister, QWidget *parent)
     connect(cmdChangeID, &QPushButton::clicked, this, &frmMain::cmdChangeID_Click);
     connect(cmdReadAdd, &QPushButton::clicked, this, &frmMain::cmdReadAdd_Click);
     connect(cmdRecords, &QPushButton::clicked, this, &frmMain::cmdRecords_Click);
+    connect(cmdFind, &QPushButton::clicked, this, &frmMain::cmdFind_Click);
     feed = new WindowFeed(*MSComm1, *Timer2, *txtStationID, this);
     recorder = new RecordsRecorder(*feed, this);
 
@@ -62,6 +64,8 @@ frmMain::frmMain(std::unique_ptr<PortLister> lister, QWidget *parent)
 
 frmMain::~frmMain()
 {
+    // A search still running gives the line back while the window is whole.
+    delete find;
     Timer2->stop();
     delete m_port;
 }

@@ -50,6 +50,10 @@ public:
     // picture names as its line.
     QString lineContext() const;
 
+    // While on, what goes over the line is the controller search's: its rows
+    // are marked so, and the line statistics of the polling run leave it out.
+    void setSearchMarked(bool on);
+
     // The clock stamping what is recorded (the wall clock unless a bench or a
     // test sets another, to lay down hours of history at once).
     using Clock = zpv::rec::TimeUs (*)();
