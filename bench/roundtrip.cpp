@@ -10,6 +10,7 @@
 #include "codec/reply_decoder.h"
 #include "codec/request_frame.h"
 #include "serial/comm_control.h"
+#include "serial/port_map.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -196,7 +197,6 @@ private:
 
 int main(int argc, char **argv)
 {
-    chooseEventLoop(); // as main() does
     QCoreApplication app(argc, argv);
     const std::string b = "1 round trip";
 
@@ -233,6 +233,7 @@ int main(int argc, char **argv)
     // Port 9 stands for the simulator's pty, as ZPV4120_COM1 does in the tool.
     qputenv("ZPV4120_COM9", QByteArray::fromStdString(sim.path()));
     CommControl comm;
+    comm.setDeviceResolver(PortMap::fallbackDevice);
     comm.setCommPort(9);
     comm.setSettings(QStringLiteral("9600,N,8,1"));
     Turns turns(comm);

@@ -460,7 +460,6 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    chooseEventLoop(); // as main() does
     QApplication app(argc, argv);
     setUpApplication();
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();

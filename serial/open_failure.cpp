@@ -245,3 +245,14 @@ QString describeOpenFailure(const OpenFailureFacts &f)
     }
     return text;
 }
+
+QString describeDeviceLoss(const DeviceLoss &loss)
+{
+    if (loss.device.isEmpty())
+        return QString();
+    QString text = loss.nodeGone ? QStringLiteral("设备 %1 已被拔出（设备文件已消失）。").arg(loss.device)
+                                 : QStringLiteral("设备 %1 已挂断（对端关闭或断开）。").arg(loss.device);
+    if (!loss.systemText.isEmpty())
+        text += QStringLiteral("系统提示：%1").arg(loss.systemText);
+    return text;
+}

@@ -14,6 +14,15 @@ struct OpenAttempt {
     QString systemText;    // the system's own words for the failure
 };
 
+// A device that went away under an open port.
+struct DeviceLoss {
+    QString device;
+    bool nodeGone = false; // its node vanished with it (unplugged), else it hung up
+    QString systemText;
+};
+// The loss in words for the operator.
+QString describeDeviceLoss(const DeviceLoss &loss);
+
 struct DeviceHolder {
     qint64 pid = 0;
     QString name;
