@@ -314,7 +314,7 @@ void CommControl::onError(QSerialPort::SerialPortError error)
 void CommControl::loseDevice()
 {
     // A hang-up leaves the node in place; an unplugged adapter takes it away.
-    m_lossReason = {m_attempt.device, !QFileInfo::exists(m_attempt.device), m_lastError};
+    m_lossReason = {m_attempt.device, !QFileInfo::exists(m_attempt.device)};
     closePort();
     m_pendingLost = true;
     scheduleDelivery();

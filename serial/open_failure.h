@@ -17,8 +17,9 @@ struct OpenAttempt {
 // A device that went away under an open port.
 struct DeviceLoss {
     QString device;
-    bool nodeGone = false; // its node vanished with it (unplugged), else it hung up
-    QString systemText;
+    // Its node vanished with it (an adapter pulled out, a pseudo-terminal's
+    // other end closed); else the line hung up with the node still there.
+    bool nodeGone = false;
 };
 // The loss in words for the operator.
 QString describeDeviceLoss(const DeviceLoss &loss);

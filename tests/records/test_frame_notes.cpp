@@ -172,6 +172,9 @@ private slots:
         QFETCH(QByteArray, zone);
         QFETCH(qint64, us);
         QFETCH(int, offset);
+#ifdef _WIN32
+        QSKIP("this C library takes no zone names in TZ");
+#endif
         if (!QFileInfo::exists(QStringLiteral("/usr/share/zoneinfo/") + QString::fromLatin1(zone)))
             QSKIP("no such zone in this system's time zone data");
         // The C library reads TZ again only on tzset(); put back what was there.
