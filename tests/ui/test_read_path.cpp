@@ -292,7 +292,10 @@ private slots:
         QVERIFY2(lost.contains(QStringLiteral("设备 ") + node + QStringLiteral(" 已断开，设备文件已不在")),
                  qPrintable(lost));
 
-        // A later open that fails speaks for itself; the loss is over.
+        // A later open that fails speaks for itself; the loss is over. The
+        // name goes too, as an adapter's does: a freed pty number may be
+        // another test's by now.
+        QVERIFY(QFile::remove(node));
         w.cmdCom->click(); // its own warning box, caught and closed
         QTRY_COMPARE_WITH_TIMEOUT(catcher.messages.size(), 2, kHangMs);
         w.comDoOnce->click();
