@@ -6,8 +6,8 @@
 // stamps it once the window has been exposed and painted its first frame,
 // and reads VmRSS then. Both clocks are CLOCK_MONOTONIC on one machine.
 #include "bench/bench_support.h"
-#include "ui/app_setup.h"
-#include "ui/frm_main.h"
+#include "app_setup.h"
+#include "frm_main.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -40,7 +40,7 @@ private:
     bool m_seen = false;
 };
 
-// ui/main.cpp, with the reporter added before show.
+// app/main.cpp, with the reporter added before show.
 int child(int argc, char **argv)
 {
     QApplication app(argc, argv);

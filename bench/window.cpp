@@ -10,13 +10,13 @@
 //                                 Timer2's ticks while polling at PERIOD ms,
 //                                 and the same with a coarse timer beside them
 #include "bench/bench_support.h"
-#include "ui/app_setup.h"
+#include "app_setup.h"
 #include "codec/crc16.h"
 #include "codec/reply_decoder.h"
 #include "serial/comm_control.h"
-#include "ui/frm_main.h"
-#include "ui/records_recorder.h"
-#include "ui/text_display.h"
+#include "frm_main.h"
+#include "records_recorder.h"
+#include "text_display.h"
 
 #include <QApplication>
 #include <QEvent>
