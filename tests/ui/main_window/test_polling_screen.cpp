@@ -57,12 +57,18 @@ QLabel *plainStandIn(QLabel *original)
 
 // The window drawn with plain see-through labels in place of the opaque
 // counters and lamps (left in place afterwards).
-QImage plainRendering(frmMain &w)
+std::vector<QLabel *> lampsOf(frmMain &w)
 {
     std::vector<QLabel *> lamps;
     for (QObject *o : w.Picture2->children()) // lowest first
         if (auto *lamp = qobject_cast<QLabel *>(o))
             lamps.push_back(lamp);
+    return lamps;
+}
+
+QImage plainRendering(frmMain &w)
+{
+    const std::vector<QLabel *> lamps = lampsOf(w);
     for (QLabel *opaque : {w.lblErrCounter, w.lblCounter})
         plainStandIn(opaque);
     for (QLabel *lamp : lamps)
@@ -166,6 +172,7 @@ private slots:
 
         for (QPlainTextEdit *box : {w.txtCommand, w.txtState})
             box->setPlainText(box->toPlainText());
+        QCOMPARE(int(lampsOf(w).size()), 3);
         const QImage plain = plainRendering(w);
         QVERIFY2(screen == plain, qPrintable(describeDifference(screen, plain)));
     }
