@@ -1,11 +1,13 @@
 #include "command_line.h"
 
 #include <QByteArray>
+#include <QString>
 
 #include <cstdio>
 
 namespace {
 
+// The last lines say what a port opens, in the port map's own rule.
 const char kUsage[] =
     "usage: zpv4120 [--read-once | --help | --version]\n"
     "       zpv4120 --read-once [--port N|DEVICE] [--station N] [--baud N] [--labels]\n"
@@ -20,83 +22,98 @@ const char kUsage[] =
     "  --labels     print \"name=value unit\" lines\n"
     "  --help       show this text\n"
     "  --version    show the version\n"
-    "COMn opens the device named by the environment variable ZPV4120_COMn,\n"
-    "else /dev/ttyS<n-1>.\n";
+#ifdef Q_OS_WIN
+    "Port n is the system's COMn.\n";
+#else
+    "COMn opens the device named by the environment variable ZPV4120_COMn; the\n"
+    "other ports take the serial ports the system has, USB and ACM adapters\n"
+    "first; a port with nothing behind it opens /dev/ttyS<n-1>.\n";
+#endif
 
-bool isOption(const char *arg, const char *name)
+int usageError(const char *what, const char *arg)
 {
-    return QByteArray(arg) == name;
+    std::fprintf(stderr, "zpv4120: %s%s\n%s", what, arg, kUsage);
+    return 2;
+}
+
+int usageError(const QString &what) { return usageError(what.toLocal8Bit().constData(), ""); }
+
+// The value of --port, --station or --baud into `o`; a reason when it does not fit.
+QString takeValue(const QByteArray &option, const QByteArray &value, ReadOnceOptions &o)
+{
+    bool number = false;
+    const int n = value.toInt(&number);
+    const QString v = QString::fromLocal8Bit(value);
+    if (option == "--port") {
+        if (!number) {
+            o.device = v;
+            return {};
+        }
+        if (n < 1 || n > 25)
+            return QStringLiteral("--port %1: ports are COM1 to COM25").arg(v);
+        o.port = n;
+    } else if (option == "--station") {
+        if (!number || n < 1 || n > 249)
+            return QStringLiteral("--station %1: stations are 1 to 249").arg(v);
+        o.station = n;
+    } else {
+        if (!number || !(n == 2400 || n == 4800 || n == 9600 || n == 19200 || n == 38400))
+            return QStringLiteral("--baud %1: the controller runs at 2400, 4800, 9600, 19200 or 38400").arg(v);
+        o.baud = n;
+    }
+    return {};
 }
 
 } // namespace
 
-std::optional<int> runInformationOptions(int argc, char **argv)
+std::optional<int> readCommandLine(int argc, char **argv, Invocation *run)
 {
-    bool readOnce = false;
+    bool readOnce = false, version = false, readOptions = false;
+    const char *unknown = nullptr;
+    QString badValue;
+    ReadOnceOptions o;
     for (int i = 1; i < argc; ++i) {
-        if (isOption(argv[i], "--help") || isOption(argv[i], "-h")) {
+        const QByteArray arg(argv[i]);
+        if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
         }
-        if (isOption(argv[i], "--version")) {
-            std::printf("zpv4120 %s\n", ZPV_VERSION);
-            return 0;
+        if (arg == "--version") {
+            version = true;
+        } else if (arg == "--read-once") {
+            readOnce = true;
+        } else if (arg == "--labels") {
+            o.labels = readOptions = true;
+        } else if (arg == "--port" || arg == "--station" || arg == "--baud") {
+            readOptions = true;
+            if (i + 1 >= argc) {
+                if (badValue.isEmpty())
+                    badValue = QStringLiteral("%1 needs a value").arg(QString::fromLatin1(arg));
+            } else {
+                const QString why = takeValue(arg, QByteArray(argv[++i]), o);
+                if (badValue.isEmpty())
+                    badValue = why;
+            }
+        } else if (!unknown) {
+            unknown = argv[i];
         }
-        readOnce = readOnce || isOption(argv[i], "--read-once");
     }
+    if (unknown)
+        return usageError("unknown option ", unknown);
+    if (!badValue.isEmpty())
+        return usageError(badValue);
+    if (version && readOnce)
+        return usageError("--read-once and --version cannot go together", "");
+    if (readOptions && !readOnce)
+        return usageError("--port, --station, --baud and --labels go with --read-once", "");
+    if (version) {
+        std::printf("zpv4120 %s\n", ZPV_VERSION);
+        return 0;
+    }
+    run->mode = readOnce ? RunMode::ReadOnce : RunMode::Window;
+    run->readOnce = o;
     // It shows no window, so it must not need a desktop session.
     if (readOnce && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     return std::nullopt;
-}
-
-std::optional<Invocation> chosenMode(const QStringList &arguments)
-{
-    Invocation run;
-    bool readOptions = false;
-    const auto refuse = [](const QString &what) -> std::optional<Invocation> {
-        std::fprintf(stderr, "zpv4120: %s\n%s", what.toLocal8Bit().constData(), kUsage);
-        return std::nullopt;
-    };
-    const QStringList args = arguments.mid(1);
-    for (int i = 0; i < args.size(); ++i) {
-        const QString &arg = args[i];
-        if (arg == QLatin1String("--read-once")) {
-            run.mode = RunMode::ReadOnce;
-            continue;
-        }
-        if (arg == QLatin1String("--labels")) {
-            run.readOnce.labels = readOptions = true;
-            continue;
-        }
-        const bool valued = arg == QLatin1String("--port") || arg == QLatin1String("--station")
-            || arg == QLatin1String("--baud");
-        if (!valued)
-            return refuse(QStringLiteral("unknown option %1").arg(arg));
-        if (i + 1 >= args.size())
-            return refuse(QStringLiteral("%1 needs a value").arg(arg));
-        const QString value = args[++i];
-        readOptions = true;
-        bool number = false;
-        const int n = value.toInt(&number);
-        if (arg == QLatin1String("--port")) {
-            if (number && (n < 1 || n > 25))
-                return refuse(QStringLiteral("--port %1: ports are COM1 to COM25").arg(value));
-            if (number)
-                run.readOnce.port = n;
-            else
-                run.readOnce.device = value;
-        } else if (arg == QLatin1String("--station")) {
-            if (!number || n < 1 || n > 249)
-                return refuse(QStringLiteral("--station %1: stations are 1 to 249").arg(value));
-            run.readOnce.station = n;
-        } else {
-            if (!number || !(n == 2400 || n == 4800 || n == 9600 || n == 19200 || n == 38400))
-                return refuse(QStringLiteral("--baud %1: the controller runs at 2400, 4800, 9600, 19200 or 38400").arg(value));
-            run.readOnce.baud = n;
-        }
-    }
-    if (readOptions && run.mode != RunMode::ReadOnce)
-        return refuse(QStringLiteral("--port, --station, --baud and --labels go with --read-once"));
-    return run;
 }

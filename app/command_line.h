@@ -1,8 +1,6 @@
 #pragma once
 #include "read_once.h"
 
-#include <QStringList>
-
 #include <optional>
 
 // zpv4120's few options. Without any it opens the window as always.
@@ -13,12 +11,10 @@ struct Invocation {
     ReadOnceOptions readOnce;
 };
 
-// Runs before the application exists, so it needs no display: --help and
-// --version print and give the exit status; --read-once picks the offscreen
-// platform unless one is chosen already.
-std::optional<int> runInformationOptions(int argc, char **argv);
-
-// The arguments Qt left over (the program first). Empty, after printing the
-// usage to stderr, when one of them is not an option of the tool or a value
-// is missing or out of range.
-std::optional<Invocation> chosenMode(const QStringList &arguments);
+// Reads every argument before the application exists, so it needs no
+// display: --help and --version print and give the exit status 0, an unknown
+// argument, a missing or out-of-range value or options that cannot go
+// together print the usage to stderr and give 2. Otherwise empty, with what
+// to do in `run`; --read-once then picks the offscreen platform unless one is
+// chosen already.
+std::optional<int> readCommandLine(int argc, char **argv, Invocation *run);

@@ -7,18 +7,15 @@
 
 int main(int argc, char *argv[])
 {
-    if (const auto status = runInformationOptions(argc, argv))
+    Invocation run;
+    if (const auto status = readCommandLine(argc, argv, &run))
         return *status;
-    chooseEventLoop();
     QApplication app(argc, argv);
     setUpApplication();
     // Wayland desktops find the window's menu entry and icon by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral(ZPV_APP_ID));
-    const auto run = chosenMode(QApplication::arguments());
-    if (!run)
-        return 2;
-    if (run->mode == RunMode::ReadOnce)
-        return readRegistersOnce(run->readOnce);
+    if (run.mode == RunMode::ReadOnce)
+        return readRegistersOnce(run.readOnce);
     frmMain w;
     showCentred(w);
     return app.exec();

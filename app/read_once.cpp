@@ -63,8 +63,8 @@ int readRegistersOnce(const ReadOnceOptions &o)
         line.setSettings(PortControl::settingsText(o.baud));
         line.setPortOpen(true);
     }
-    const QByteArray device =
-        (line.PortOpen() ? line.lastOpenAttempt().device : CommControl::deviceForPort(o.port)).toLocal8Bit();
+    // The device the window's port map chose, as the open really tried it.
+    const QByteArray device = line.device().toLocal8Bit();
     const QByteArray port = QStringLiteral("COM%1").arg(o.port).toLatin1();
     const auto fail = [&](const QString &why) {
         std::fprintf(stderr, "zpv4120: %s (%s) %s\n", port.constData(), device.constData(), why.toLocal8Bit().constData());

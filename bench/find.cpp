@@ -176,7 +176,6 @@ int show(const std::string &what, const std::vector<std::string> &simOptions)
 
 int main(int argc, char **argv)
 {
-    chooseEventLoop();
     QApplication app(argc, argv);
     setUpApplication();
     const std::string mode = argc > 1 ? argv[1] : "";

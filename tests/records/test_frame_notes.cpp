@@ -37,9 +37,16 @@ struct ZoneSet {
     QByteArray old;
 };
 
+// Whether TZ=zone means that zone to the C library: never on Windows, whose
+// C library takes no zone names there.
 bool haveZone(const QByteArray &zone)
 {
+#ifdef _WIN32
+    Q_UNUSED(zone);
+    return false;
+#else
     return QFileInfo::exists(QStringLiteral("/usr/share/zoneinfo/") + QString::fromLatin1(zone));
+#endif
 }
 
 } // namespace
@@ -346,7 +353,7 @@ private slots:
         QFETCH(qint64, us);
         QFETCH(int, offset);
         if (!haveZone(zone))
-            QSKIP("no such zone in this system's time zone data");
+            QSKIP("the C library here cannot read this zone");
         const ZoneSet set(zone);
         QCOMPARE(localOffsetMinutes(us), offset);
         OffsetCache cache;
@@ -382,7 +389,7 @@ private slots:
         QFETCH(int, before);
         QFETCH(int, after);
         if (!haveZone(zone))
-            QSKIP("no such zone in this system's time zone data");
+            QSKIP("the C library here cannot read this zone");
         const ZoneSet set(zone);
         const qint64 at = change * 1000000;
         const struct {

@@ -1,6 +1,7 @@
 // The serial control against a pseudo-terminal: the control opens the slave
 // through ZPV4120_COM<n>, the test plays the controller's end on the master.
 #include "serial/comm_control.h"
+#include "serial/port_map.h"
 #include "support/waits.h"
 
 #include <QElapsedTimer>
@@ -183,6 +184,11 @@ void spoilLine(const PtyLine &pty)
     pty.setLine(t);
 }
 
+// The control as the window sets it up: the port map names port n's device.
+struct MappedControl : CommControl {
+    MappedControl() { setDeviceResolver(PortMap::fallbackDevice); }
+};
+
 constexpr int kPort = 7;
 constexpr int kOtherPort = 8;
 
@@ -200,6 +206,7 @@ private slots:
 
     // Opening.
     void openMissingDeviceFails();
+    void openWithoutResolverFails();
     void deviceResolvedAtEachOpen();
     void secondHolderRefused_data();
     void secondHolderRefused();
@@ -223,7 +230,7 @@ void TestCommControl::setsOnClosedPortTakeEffectAtOpen()
 {
     PtyLine pty(kPort);
     QVERIFY(pty.ok());
-    CommControl c;
+    MappedControl c;
     EventLog log(c);
 
     // Every set succeeds on a closed port and neither opens it nor notifies.
@@ -268,7 +275,7 @@ void TestCommControl::reopenStartsWithEmptyBuffer()
 {
     PtyLine pty(kPort);
     QVERIFY(pty.ok());
-    CommControl c;
+    MappedControl c;
     EventLog log(c);
     QVERIFY(c.setCommPort(kPort));
     QVERIFY(c.setRThreshold(3));
@@ -324,7 +331,7 @@ void TestCommControl::settingsText()
 
     PtyLine pty(kPort);
     QVERIFY(pty.ok());
-    CommControl c;
+    MappedControl c;
     QVERIFY(c.setCommPort(kPort));
 
     QVERIFY(c.setSettings(before));
@@ -346,7 +353,7 @@ void TestCommControl::lineSettingsApplied()
     PtyLine pty(kPort);
     QVERIFY(pty.ok());
     spoilLine(pty);
-    CommControl c;
+    MappedControl c;
     QVERIFY(c.setCommPort(kPort));
     QVERIFY(c.setSettings(QStringLiteral("9600,N,8,1")));
     QVERIFY(c.setPortOpen(true));
@@ -372,7 +379,7 @@ void TestCommControl::openMissingDeviceFails()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     qputenv(PtyLine::envName(kPort).constData(), QFile::encodeName(dir.filePath(QStringLiteral("no-such-tty"))));
-    CommControl c;
+    MappedControl c;
     QVERIFY(c.setCommPort(kPort));
     QVERIFY(!c.setPortOpen(true));
     QVERIFY(!c.PortOpen());
@@ -381,13 +388,31 @@ void TestCommControl::openMissingDeviceFails()
     qunsetenv(PtyLine::envName(kPort).constData());
 }
 
+// The control has no names of its own: a port nobody names opens nothing,
+// even where the port map's rule would name a device that is there.
+void TestCommControl::openWithoutResolverFails()
+{
+    PtyLine pty(kPort);
+    QVERIFY(pty.ok());
+    CommControl c;
+    QVERIFY(c.setCommPort(kPort));
+    QVERIFY(!c.setPortOpen(true));
+    QVERIFY(!c.PortOpen());
+    QCOMPARE(c.device(), QString());
+    QVERIFY(!c.lastError().isEmpty());
+    QCOMPARE(pty.unread(), 0);
+    c.setDeviceResolver(PortMap::fallbackDevice);
+    QVERIFY2(c.setPortOpen(true), qPrintable(c.lastError()));
+    QCOMPARE(c.device(), QString::fromLocal8Bit(pty.path()));
+}
+
 // The port number's device is looked up at the open, not at setCommPort.
 void TestCommControl::deviceResolvedAtEachOpen()
 {
     qunsetenv(PtyLine::envName(kPort).constData());
-    QCOMPARE(CommControl::deviceForPort(kPort), QStringLiteral("/dev/ttyS%1").arg(kPort - 1));
+    QCOMPARE(PortMap::fallbackDevice(kPort), QStringLiteral("/dev/ttyS%1").arg(kPort - 1));
 
-    CommControl c;
+    MappedControl c;
     QVERIFY(c.setCommPort(kPort));
     {
         PtyLine first(kPort);
@@ -399,7 +424,7 @@ void TestCommControl::deviceResolvedAtEachOpen()
     }
     PtyLine second(kPort);
     QVERIFY(second.ok());
-    QCOMPARE(CommControl::deviceForPort(kPort), QString::fromLocal8Bit(second.path()));
+    QCOMPARE(PortMap::fallbackDevice(kPort), QString::fromLocal8Bit(second.path()));
     QVERIFY(c.setPortOpen(true));
     QVERIFY(c.Output("2"));
     QCOMPARE(second.receive(1, kWaitMs), QByteArray("2"));
@@ -432,8 +457,8 @@ void TestCommControl::secondHolderRefused()
     }
     qputenv(PtyLine::envName(kOtherPort).constData(), otherName);
 
-    CommControl first;
-    CommControl second;
+    MappedControl first;
+    MappedControl second;
     QVERIFY(first.setCommPort(kPort));
     QVERIFY(second.setCommPort(kOtherPort));
     QVERIFY(first.setPortOpen(true));
@@ -461,7 +486,7 @@ void TestCommControl::bytesPassUnchanged()
     PtyLine pty(kPort);
     QVERIFY(pty.ok());
     spoilLine(pty);
-    CommControl c;
+    MappedControl c;
     QVERIFY(c.setCommPort(kPort));
     QVERIFY(c.setPortOpen(true));
     const QByteArray all = allByteValues();
@@ -500,7 +525,7 @@ void TestCommControl::receiveThreshold()
 
     PtyLine pty(kPort);
     QVERIFY(pty.ok());
-    CommControl c;
+    MappedControl c;
     EventLog log(c);
     QVERIFY(c.setCommPort(kPort));
     QVERIFY(c.setRThreshold(threshold));
@@ -528,7 +553,7 @@ void TestCommControl::notificationsOnlyFromEventLoop()
 {
     PtyLine pty(kPort);
     QVERIFY(pty.ok());
-    CommControl c;
+    MappedControl c;
     EventLog log(c);
     QVERIFY(c.setCommPort(kPort));
     QVERIFY(c.setPortOpen(true));
@@ -555,7 +580,7 @@ void TestCommControl::inputTakesWaitingBytes()
 {
     PtyLine pty(kPort);
     QVERIFY(pty.ok());
-    CommControl c;
+    MappedControl c;
     QVERIFY(c.setCommPort(kPort));
     QVERIFY(c.setPortOpen(true));
     const QByteArray data = pattern(40);
@@ -597,7 +622,7 @@ void TestCommControl::staleNotificationDropped()
     QFETCH(int, reset);
     PtyLine pty(kPort);
     QVERIFY(pty.ok());
-    CommControl c;
+    MappedControl c;
     EventLog log(c);
     QVERIFY(c.setCommPort(kPort));
     QVERIFY(c.setPortOpen(true));
@@ -628,7 +653,7 @@ void TestCommControl::floodIsCappedAndReportedOncePerOverflow()
 {
     PtyLine pty(kPort);
     QVERIFY(pty.ok());
-    CommControl c;
+    MappedControl c;
     EventLog log(c);
     QVERIFY(c.setCommPort(kPort));
     QVERIFY(c.setPortOpen(true));
@@ -657,7 +682,7 @@ void TestCommControl::fullBufferRaisesNoFurtherReceive()
 {
     PtyLine pty(kPort);
     QVERIFY(pty.ok());
-    CommControl c;
+    MappedControl c;
     EventLog log(c);
     QVERIFY(c.setCommPort(kPort));
     QVERIFY(c.setRThreshold(1));
@@ -688,7 +713,7 @@ void TestCommControl::observersSeeEveryByte()
 {
     PtyLine pty(kPort);
     QVERIFY(pty.ok());
-    CommControl c;
+    MappedControl c;
     QByteArray sent, arrived;
     QList<QByteArray> taken;
     connect(&c, &CommControl::bytesSent, &c, [&](const QByteArray &b) { sent += b; });
@@ -726,7 +751,7 @@ void TestCommControl::deviceLossClosesPortOnce()
 {
     PtyLine pty(kPort);
     QVERIFY(pty.ok());
-    CommControl c;
+    MappedControl c;
     EventLog log(c);
     QVERIFY(c.setCommPort(kPort));
     QVERIFY(c.setRThreshold(1));
@@ -752,7 +777,7 @@ void TestCommControl::outputOnClosedPortSendsNothing()
 {
     PtyLine pty(kPort);
     QVERIFY(pty.ok());
-    CommControl c;
+    MappedControl c;
     QVERIFY(c.setCommPort(kPort));
     QVERIFY(!c.Output("never"));
     QVERIFY(c.setPortOpen(true));

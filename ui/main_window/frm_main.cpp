@@ -40,6 +40,8 @@ frmMain::frmMain(std::unique_ptr<PortLister> lister, QWidget *parent)
     m_port = new PortControl(*MSComm1, state, *this);
     Timer2 = new QTimer(this);
     Timer2->setObjectName(QStringLiteral("Timer2"));
+    // A coarse timer may tick up to 5 % early; the operator's period is a promise.
+    Timer2->setTimerType(Qt::PreciseTimer);
 
     connect(Combo1, qOverload<int>(&QComboBox::activated), this, &frmMain::Combo1_Click);
     connect(Combo2, qOverload<int>(&QComboBox::activated), this, &frmMain::Combo2_Click);
@@ -113,14 +115,20 @@ void frmMain::showMessage(const QString &text, QMessageBox::Icon icon, const QSt
     box.exec();
 }
 
-void frmMain::showReadMessage(const QString &text)
+void frmMain::showReadMessage(const QString &text, const QString &informative)
 {
     const bool polling = Timer2->isActive();
     ++m_readMessagesOpen;
-    showMessage(text);
+    showMessage(text, QMessageBox::NoIcon, QString(), informative);
     --m_readMessagesOpen;
     if (polling)
         m_sinceReadMessage.start();
+}
+
+QString frmMain::closedReason() const
+{
+    const QString lost = describeDeviceLoss(MSComm1->lastLoss());
+    return lost.isEmpty() ? m_openFailure : lost;
 }
 
 void frmMain::showSelectPortMessage() { showMessage(msg::kSelectPort); }

@@ -139,7 +139,10 @@ private:
     void showMessage(const QString &text, QMessageBox::Icon icon = QMessageBox::NoIcon,
                      const QString &title = QString(), const QString &informative = QString());
     // The same for the single read's own boxes: ticks run nothing while one is open.
-    void showReadMessage(const QString &text);
+    void showReadMessage(const QString &text, const QString &informative = QString());
+    // Why the port is closed: the device went away, or the last open failed;
+    // empty when the operator closed it.
+    QString closedReason() const;
     // The wrap of the request count takes the receive count down with it.
     void lowerReceiveCount(double by);
 

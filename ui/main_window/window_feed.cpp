@@ -24,6 +24,6 @@ QString WindowFeed::lineSettings() const { return m_comm.Settings(); }
 QString WindowFeed::lineContext() const
 {
     QString port = QStringLiteral("COM%1").arg(m_comm.CommPort());
-    port += m_comm.PortOpen() ? QStringLiteral(" (%1)").arg(m_comm.lastOpenAttempt().device) : QStringLiteral(" (未打开)");
+    port += m_comm.PortOpen() ? QStringLiteral(" (%1)").arg(m_comm.device()) : QStringLiteral(" (未打开)");
     return QStringLiteral("%1 · %2 · 站号 %3").arg(port, m_comm.Settings(), m_station.text());
 }
