@@ -6,6 +6,7 @@
 #include "support/waits.h"
 #include "support/window_helpers.h"
 #include "ui/frm_main.h"
+#include "support/test_ports.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -23,7 +24,7 @@ private slots:
         QVERIFY(sim.ok());
         sim.mapPort(1);
         MessageCatcher catcher;
-        frmMain w;
+        frmMain w(testPortLookup());
         QVERIFY(w.MSComm1->PortOpen());
         w.comDoOnce->click();
         QCOMPARE(w.txtCommand->toPlainText(), QStringLiteral("01 03 00 00 00 0D 84 0F "));
@@ -48,7 +49,7 @@ private slots:
         SimProcess sim(args);
         QVERIFY(sim.ok());
         sim.mapPort(1);
-        frmMain w;
+        frmMain w(testPortLookup());
         w.comDoOnce->click();
         QTRY_COMPARE_WITH_TIMEOUT(rowTexts(w), kSteadyRows, kHangMs);
         QTest::qWait(150);
@@ -61,7 +62,7 @@ private slots:
         QVERIFY(sim.ok());
         sim.mapPort(1);
         MessageCatcher catcher;
-        frmMain w;
+        frmMain w(testPortLookup());
         w.txtTimerSet->setText(QStringLiteral("50"));
         w.cmdOneM->click();
         QTRY_VERIFY_WITH_TIMEOUT(w.lblErrCounter->text().toInt() >= 6, kHangMs);
@@ -98,7 +99,7 @@ private slots:
         QVERIFY(sim.ok());
         sim.mapPort(1);
         MessageCatcher catcher;
-        frmMain w;
+        frmMain w(testPortLookup());
         w.txtValue[index + 3]->setText(value);
         w.cmdSet[index]->click();
         // The echo is answered from station 1 into both address boxes.
@@ -118,7 +119,7 @@ private slots:
         QVERIFY(sim.ok());
         sim.mapPort(1);
         MessageCatcher catcher;
-        frmMain w;
+        frmMain w(testPortLookup());
         w.txtSetID[1]->setText(QStringLiteral("5"));
         w.cmdChangeID->click();
         QCOMPARE(w.txtCommand->toPlainText(), QStringLiteral("01 06 0B 00 00 05 4B ED "));
@@ -151,7 +152,7 @@ private slots:
         SimProcess sim({"--steady", "--address", "7"});
         QVERIFY(sim.ok());
         sim.mapPort(1);
-        frmMain w;
+        frmMain w(testPortLookup());
         w.cmdReadAdd->click();
         QTRY_COMPARE_WITH_TIMEOUT(w.txtSetID[0]->text(), QStringLiteral("7"), kHangMs);
         QCOMPARE(w.txtStationID->text(), QStringLiteral("7"));

@@ -4,6 +4,7 @@
 #include "support/com1_fixture.h"
 #include "support/message_catcher.h"
 #include "ui/frm_main.h"
+#include "support/test_ports.h"
 
 #include <QLabel>
 #include <QtTest>
@@ -26,7 +27,7 @@ private slots:
         QFETCH(QString, lowered);
         QFETCH(QString, sends);
         MessageCatcher catcher;
-        frmMain w;
+        frmMain w(testPortLookup());
         w.lblCounter->setText(QStringLiteral("65536"));
         w.lblErrCounter->setText(QString::number(receive));
         w.state.RecvCount = receive;
@@ -49,7 +50,7 @@ private slots:
     // Only the tick wraps; a read on its own leaves both counts where they are.
     void readAlonePassesTheTop()
     {
-        frmMain w;
+        frmMain w(testPortLookup());
         w.lblCounter->setText(QStringLiteral("65536"));
         w.lblErrCounter->setText(QStringLiteral("65536"));
         w.state.RecvCount = 65536;

@@ -11,6 +11,7 @@
 #include "support/waits.h"
 #include "support/window_helpers.h"
 #include "ui/frm_main.h"
+#include "support/test_ports.h"
 
 #include <QDir>
 #include <QLabel>
@@ -136,7 +137,7 @@ private slots:
     void stepLooksLikePlainRendering()
     {
         QFETCH(Step, step);
-        frmMain w;
+        frmMain w(testPortLookup());
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         step(w, *com1);
@@ -171,7 +172,7 @@ private slots:
     void sameRowTextActsAsSetText()
     {
         QFETCH(QString, touch);
-        frmMain w;
+        frmMain w(testPortLookup());
         w.show();
         // A bare X server has no window manager to hand the focus over.
         w.activateWindow();

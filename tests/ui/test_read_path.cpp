@@ -7,6 +7,7 @@
 #include "support/waits.h"
 #include "support/window_helpers.h"
 #include "ui/frm_main.h"
+#include "support/test_ports.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -45,7 +46,7 @@ private slots:
         QFETCH(QString, count);
         QFETCH(int, threshold);
         MessageCatcher catcher;
-        frmMain w;
+        frmMain w(testPortLookup());
         w.txtStationID->setText(station);
         w.txtFunID->setText(function);
         w.txtStartID->setText(start);
@@ -108,7 +109,7 @@ private slots:
         QFETCH(QString, count);
         QFETCH(QString, message);
         MessageCatcher catcher;
-        frmMain w;
+        frmMain w(testPortLookup());
         w.txtState->setPlainText(QStringLiteral(" 01"));
         w.txtCommand->setPlainText(QStringLiteral("earlier"));
         w.txtStationID->setText(station);
@@ -127,7 +128,7 @@ private slots:
     void countGateHoldsBackReads()
     {
         MessageCatcher catcher;
-        frmMain w;
+        frmMain w(testPortLookup());
         w.txtCommand->setPlainText(QStringLiteral("earlier"));
         w.txtState->setPlainText(QStringLiteral(" 01"));
         w.lblErrCounter->setText(QStringLiteral("3"));
@@ -145,7 +146,7 @@ private slots:
     void closedPort()
     {
         MessageCatcher catcher;
-        frmMain w;
+        frmMain w(testPortLookup());
         w.Command1->click();
         w.txtCommand->setPlainText(QStringLiteral("earlier"));
         w.txtState->setPlainText(QStringLiteral(" 01"));
@@ -165,7 +166,7 @@ private slots:
     void replyFillsRows()
     {
         MessageCatcher catcher;
-        frmMain w;
+        frmMain w(testPortLookup());
         w.comDoOnce->click();
         QCOMPARE(com1->readBytes(8).size(), 8);
         // 13 registers: 25.34 C, 60.00 %RH, relay 1, then the ten settings.
@@ -194,7 +195,7 @@ private slots:
 
     void replyUsesStartBoxAtArrival()
     {
-        frmMain w;
+        frmMain w(testPortLookup());
         w.comDoOnce->click();
         QCOMPARE(com1->readBytes(8).size(), 8);
         w.txtStartID->setText(QStringLiteral("2")); // changed after the request went out
@@ -207,7 +208,7 @@ private slots:
 
     void addressKindsFillBothBoxes()
     {
-        frmMain w;
+        frmMain w(testPortLookup());
         w.state.ReplyKind = 6;
         QVERIFY(com1->write(hexBytes("05")));
         QTRY_COMPARE_WITH_TIMEOUT(w.txtSetID[0]->text(), QStringLiteral("5"), kHangMs);
@@ -224,7 +225,7 @@ private slots:
 
     void notificationOtherThanReceive()
     {
-        frmMain w;
+        frmMain w(testPortLookup());
         w.txtState->setPlainText(QStringLiteral(" 01"));
         w.Command1->click(); // red in front
         // A notification of another kind: counted, nothing else changes.
@@ -236,7 +237,7 @@ private slots:
 
     void deviceLossIsCountedAndClosesPort()
     {
-        frmMain w;
+        frmMain w(testPortLookup());
         QVERIFY(w.MSComm1->PortOpen());
         w.txtState->setPlainText(QStringLiteral(" 01"));
         com1->closeMaster();
@@ -252,7 +253,7 @@ private slots:
 
     void emptyBlockEmptiesReceivedText()
     {
-        frmMain w;
+        frmMain w(testPortLookup());
         w.state.ReplyKind = 1;
         QVERIFY(com1->write(hexBytes("AB")));
         QTRY_COMPARE_WITH_TIMEOUT(w.txtState->toPlainText(), QStringLiteral(" AB"), kHangMs);
@@ -266,7 +267,7 @@ private slots:
 
     void receiveCountSaturates()
     {
-        frmMain w;
+        frmMain w(testPortLookup());
         w.state.RecvCount = std::numeric_limits<std::int32_t>::max();
         w.MSComm1_OnComm();
         QCOMPARE(w.state.RecvCount, std::numeric_limits<std::int32_t>::max());

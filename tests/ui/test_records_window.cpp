@@ -11,6 +11,7 @@
 #include "ui/records_recorder.h"
 #include "ui/traffic_log_model.h"
 #include "ui/trend_chart.h"
+#include "support/test_ports.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -59,7 +60,7 @@ struct Fixture : NoCom1 {
         w.cmdRecords_Click();
         r = w.records;
     }
-    frmMain w;
+    frmMain w{testPortLookup()};
     frmRecords *r = nullptr;
 };
 

@@ -5,6 +5,7 @@
 #include "support/message_catcher.h"
 #include "support/com1_fixture.h"
 #include "ui/frm_main.h"
+#include "support/test_ports.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -83,7 +84,7 @@ private slots:
         QFETCH(bool, byClick);
         MessageCatcher catcher;
         BoxTimes times;
-        frmMain w;
+        frmMain w(testPortLookup());
         w.show();
         pollIntoFirstRefusal(w, times, byClick);
         QTest::qWait(200); // the operator reaches for the button
@@ -104,7 +105,7 @@ private slots:
         QFETCH(bool, byClick);
         MessageCatcher catcher;
         BoxTimes times;
-        frmMain w;
+        frmMain w(testPortLookup());
         w.show();
         pollIntoFirstRefusal(w, times, byClick);
         com1->drain();
@@ -128,7 +129,7 @@ private slots:
         QFETCH(bool, byClick);
         MessageCatcher catcher;
         BoxTimes times;
-        frmMain w;
+        frmMain w(testPortLookup());
         w.show();
         pollIntoFirstRefusal(w, times, byClick);
         const QString requests = w.lblCounter->text();
@@ -147,7 +148,7 @@ private slots:
     {
         MessageCatcher catcher;
         BoxTimes times;
-        frmMain w;
+        frmMain w(testPortLookup());
         w.show();
         pollIntoFirstRefusal(w, times, false);
         w.comDoOnce->click();
@@ -162,7 +163,7 @@ private slots:
     void noPauseAfterABoxWhileIdle()
     {
         MessageCatcher catcher;
-        frmMain w;
+        frmMain w(testPortLookup());
         w.txtStationID->setText(QStringLiteral("abc"));
         w.comDoOnce->click();
         QCOMPARE(catcher.texts(), QStringList{kBadStation});
