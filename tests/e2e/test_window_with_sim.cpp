@@ -54,6 +54,11 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(rowTexts(w), kSteadyRows, kHangMs);
         QTest::qWait(150);
         QCOMPARE(w.lblErrCounter->text(), QStringLiteral("2"));
+        // A second read counts one more receive: no notification of the first came late.
+        w.comDoOnce->click();
+        QTRY_COMPARE_WITH_TIMEOUT(w.txtState->toPlainText().size(), 31 * 3, kHangMs);
+        QCOMPARE(w.lblErrCounter->text(), QStringLiteral("3"));
+        QCOMPARE(w.lblCounter->text(), QStringLiteral("3"));
     }
 
     void pollingRefreshesAndStops()
@@ -78,6 +83,10 @@ private slots:
         QTest::qWait(200);
         QCOMPARE(w.lblCounter->text().toInt(), requests);
         QVERIFY(catcher.messages.isEmpty());
+        // One read more is the only request after the stop: no tick came late.
+        w.comDoOnce->click();
+        QTRY_COMPARE_WITH_TIMEOUT(w.txtState->toPlainText().size(), 31 * 3, kHangMs);
+        QCOMPARE(w.lblCounter->text().toInt(), requests + 1);
     }
 
     void writeThenReadBack_data()
@@ -145,6 +154,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(w.txtSetID[0]->text(), QStringLiteral("5"), kHangMs);
         QCOMPARE(w.txtStationID->text(), QStringLiteral("5"));
         QVERIFY(catcher.messages.isEmpty());
+        // One receive more, the address read's: the old address never answered late.
+        QCOMPARE(w.lblErrCounter->text().toInt(), before.toInt() + 1);
     }
 
     void addressReadAnswersFromTheOwnAddress()

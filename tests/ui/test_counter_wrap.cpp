@@ -5,6 +5,7 @@
 #include "support/message_catcher.h"
 #include "ui/frm_main.h"
 #include "support/test_ports.h"
+#include "support/window_helpers.h"
 
 #include <QLabel>
 #include <QtTest>
@@ -45,6 +46,7 @@ private slots:
                 QVERIFY(com1->readFor(50).isEmpty());
         }
         QVERIFY(catcher.messages.isEmpty());
+        verifyNothingCameLate(w, *com1);
     }
 
     // Only the tick wraps; a read on its own leaves both counts where they are.

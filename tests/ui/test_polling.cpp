@@ -7,6 +7,7 @@
 #include "support/waits.h"
 #include "ui/frm_main.h"
 #include "support/test_ports.h"
+#include "support/window_helpers.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -110,6 +111,7 @@ private slots:
         w.Timer2_Timer();
         QCOMPARE(w.lblCounter->text(), QStringLiteral("0"));
         QVERIFY(com1->readFor(50).isEmpty());
+        verifyNothingCameLate(w, *com1);
     }
 
     void pollsAtItsPeriodAndStops()
@@ -146,6 +148,7 @@ private slots:
         QVERIFY(!command.isEmpty());
         QCOMPARE(w.txtValue[0]->text(), QStringLiteral("25.34")); // stop clears nothing
         QVERIFY(catcher.messages.isEmpty());
+        verifyNothingCameLate(w, *com1);
     }
 
     void closedPortDuringPolling()
@@ -252,6 +255,7 @@ private slots:
         QCOMPARE(w.lblCounter->text(), QStringLiteral("3"));
         QCOMPARE(com1->readBytes(8), hexBytes("01030000000D840F"));
         QVERIFY(catcher.messages.isEmpty());
+        verifyNothingCameLate(w, *com1);
     }
 
     void lateWriteAnswerAfterTickIsReadAsReadReply()

@@ -123,6 +123,7 @@ private slots:
         QCOMPARE(w.txtCommand->toPlainText(), QStringLiteral("earlier"));
         QCOMPARE(w.state.ReplyKind, 0);
         QVERIFY(com1->readFor(50).isEmpty());
+        verifyNothingCameLate(w, *com1);
     }
 
     void countGateHoldsBackReads()
@@ -141,6 +142,7 @@ private slots:
         QCOMPARE(w.lblCounter->text(), QStringLiteral("3"));
         QCOMPARE(com1->readBytes(8), hexBytes("01030000000D840F"));
         QVERIFY(catcher.messages.isEmpty());
+        verifyNothingCameLate(w, *com1);
     }
 
     void closedPort()

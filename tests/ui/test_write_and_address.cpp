@@ -99,6 +99,7 @@ private slots:
         QCOMPARE(w.txtCommand->toPlainText(), QStringLiteral("earlier"));
         QCOMPARE(w.frontLamp(), w.imgConnected);
         QVERIFY(com1->readFor(50).isEmpty());
+        verifyNothingCameLate(w, *com1);
     }
 
     void writeOnClosedPortShowsTheFrameOnly()
@@ -115,6 +116,7 @@ private slots:
         QCOMPARE(w.state.ReplyKind, 6);
         QVERIFY(catcher.messages.isEmpty());
         QVERIFY(com1->readFor(50).isEmpty());
+        verifyNothingCameLate(w, *com1);
     }
 
     void writeAnswerFillsAddressBoxes()
@@ -203,6 +205,7 @@ private slots:
         QCOMPARE(w.txtCommand->toPlainText(), QStringLiteral("earlier"));
         QCOMPARE(w.frontLamp(), w.imgConnected);
         QVERIFY(com1->readFor(50).isEmpty());
+        verifyNothingCameLate(w, *com1);
     }
 
     void addressReadAndItsAnswer()
@@ -243,6 +246,7 @@ private slots:
         QCOMPARE(w.frontLamp(), w.imgNotConnected);
         QVERIFY(catcher.messages.isEmpty());
         QVERIFY(com1->readFor(50).isEmpty());
+        verifyNothingCameLate(w, *com1);
     }
 };
 
