@@ -27,16 +27,18 @@ private slots:
         QTest::addColumn<QString>("start");
         QTest::addColumn<QString>("count");
         QTest::addColumn<int>("threshold");
+        // CRC-16/MODBUS of bytes 0..5, low byte first, worked out apart from the codec.
+        QTest::addColumn<QString>("crc");
         // Row tags are the frame on the wire.
-        QTest::newRow("01 03 00 00 00 0D 84 0F") << "1" << "3" << "0" << "13" << 31;
-        QTest::newRow("01 03 00 00 00 0A C5 CD") << "1" << "3" << "0" << "10" << 25;
-        QTest::newRow("count 13.9 sends 13") << "1" << "3" << "0" << "13.9" << 31;
-        QTest::newRow("count 0 sends 0") << "1" << "3" << "0" << "0" << 5;
-        QTest::newRow("count -3 leaves byte 5 at 0") << "1" << "3" << "0" << "-3" << 5;
-        QTest::newRow("function 3.5 rounds to 4") << "1" << "3.5" << "0" << "13" << 31;
-        QTest::newRow("function 2.5 rounds to 2") << "1" << "2.5" << "0" << "13" << 31;
-        QTest::newRow("address 300 leaves byte 0 at 0") << "300" << "3" << "0" << "13" << 31;
-        QTest::newRow("blanks and signs") << " +2.9 " << "3" << "\t1" << "2" << 9;
+        QTest::newRow("01 03 00 00 00 0D 84 0F") << "1" << "3" << "0" << "13" << 31 << "84 0F";
+        QTest::newRow("01 03 00 00 00 0A C5 CD") << "1" << "3" << "0" << "10" << 25 << "C5 CD";
+        QTest::newRow("count 13.9 sends 13") << "1" << "3" << "0" << "13.9" << 31 << "84 0F";
+        QTest::newRow("count 0 sends 0") << "1" << "3" << "0" << "0" << 5 << "45 CA";
+        QTest::newRow("count -3 leaves byte 5 at 0") << "1" << "3" << "0" << "-3" << 5 << "45 CA";
+        QTest::newRow("function 3.5 rounds to 4") << "1" << "3.5" << "0" << "13" << 31 << "31 CF";
+        QTest::newRow("function 2.5 rounds to 2") << "1" << "2.5" << "0" << "13" << 31 << "B9 CF";
+        QTest::newRow("address 300 leaves byte 0 at 0") << "300" << "3" << "0" << "13" << 31 << "85 DE";
+        QTest::newRow("blanks and signs") << " +2.9 " << "3" << "\t1" << "2" << 9 << "95 F8";
     }
     void requestFrames()
     {
@@ -45,6 +47,7 @@ private slots:
         QFETCH(QString, start);
         QFETCH(QString, count);
         QFETCH(int, threshold);
+        QFETCH(QString, crc);
         MessageCatcher catcher;
         frmMain w(testPortLookup());
         w.txtStationID->setText(station);
@@ -69,6 +72,7 @@ private slots:
         };
         const QByteArray tag = QTest::currentDataTag();
         QCOMPARE(sent.left(6), heads.value(tag));
+        QCOMPARE(sent.mid(6), QByteArray::fromHex(crc.toLatin1()));
         if (tag.contains(' ') && tag.size() == 23)
             QCOMPARE(sent, QByteArray::fromHex(tag));
         // The CRC closes the frame, low byte first, and the window keeps it.
