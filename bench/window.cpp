@@ -8,7 +8,6 @@
 //   bench_window block            a 64 KiB block of noise shown as hex text
 #include "bench/bench_support.h"
 #include "ui/app_setup.h"
-#include "codec/crc16.h"
 #include "codec/reply_decoder.h"
 #include "serial/comm_control.h"
 #include "ui/frm_main.h"
@@ -152,18 +151,14 @@ int replyBench()
         return 1;
     }
 
-    // A reply whose rows all differ from the empty boxes they land in.
-    const std::array<std::uint16_t, 13> regs = {2534, 6000, 3, 3000, 2000, 100, 0, 7000, 5000, 200, 10, 1, 9600};
-    std::vector<std::uint8_t> reply = {0x01, 0x03, 26};
-    std::array<std::string, 13> expected;
-    for (std::size_t r = 0; r < regs.size(); ++r) {
-        reply.push_back(std::uint8_t(regs[r] >> 8));
-        reply.push_back(std::uint8_t(regs[r] & 0xFF));
-        expected[r] = zpv::rowText(int(r), regs[r]);
-    }
-    const std::uint16_t crc = zpv::crc16Modbus(reply.data(), reply.size());
-    reply.push_back(std::uint8_t(crc & 0xFF));
-    reply.push_back(std::uint8_t(crc >> 8));
+    // A reply whose rows all differ from the empty boxes they land in, and
+    // the rows an operator reads from it: bytes, CRC and texts written out
+    // here, apart from the codec the window decodes them with.
+    const std::vector<std::uint8_t> reply = {0x01, 0x03, 0x1A, 0x09, 0xE6, 0x17, 0x70, 0x00, 0x03, 0x0B, 0xB8,
+                                             0x07, 0xD0, 0x00, 0x64, 0x00, 0x00, 0x1B, 0x58, 0x13, 0x88, 0x00,
+                                             0xC8, 0x00, 0x0A, 0x00, 0x01, 0x25, 0x80, 0x8C, 0xA8};
+    const std::array<std::string, 13> expected = {"25.34", "60.00", "3",    "30.00", "20.00", "1.00", "0.00",
+                                                  "70.00", "50.00", "2.00", "0.10",  "1",     "9600"};
 
     std::vector<double> samples, delivery, window;
     int done = 0, wrong = 0, badRequests = 0;
@@ -401,6 +396,7 @@ int blockBench()
 {
     const std::string b = "12 64 KiB block shown";
     constexpr int kTrials = 9;
+    qputenv("ZPV4120_COM1", "/nonexistent/zpv-bench-port"); // the window needs no line here
     frmMain w;
     showCentred(w);
     if (!waitExposed(w))
