@@ -6,6 +6,7 @@
 // stamps it once the window has been exposed and painted its first frame,
 // and reads VmRSS then. Both clocks are CLOCK_MONOTONIC on one machine.
 #include "bench/bench_support.h"
+#include "tests/support/pty_pair.h"
 #include "ui/app_setup.h"
 #include "ui/frm_main.h"
 
@@ -64,10 +65,10 @@ struct Run {
 Run runOnce(const char *self)
 {
     Run r;
-    bench::Pty pty; // the port the window opens at start-up
+    PtyPair pty; // the port the window opens at start-up
     if (!pty.ok())
         return r;
-    setenv("ZPV4120_COM1", pty.path().c_str(), 1);
+    pty.mapPort(1);
     int out[2];
     if (pipe(out) != 0)
         return r;

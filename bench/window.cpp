@@ -7,6 +7,7 @@
 //   bench_window soak CYCLES      polling for a number of cycles, with memory
 //   bench_window block            a 64 KiB block of noise shown as hex text
 #include "bench/bench_support.h"
+#include "tests/support/pty_pair.h"
 #include "ui/app_setup.h"
 #include "codec/reply_decoder.h"
 #include "serial/comm_control.h"
@@ -140,10 +141,10 @@ int replyBench()
     const std::string b = "2 reply to screen";
     constexpr int kReplies = 1000, kWarmup = 20;
     constexpr int kQuietMs = 5;
-    bench::Pty pty;
+    PtyPair pty;
     if (!pty.ok())
         return 1;
-    qputenv("ZPV4120_COM1", QByteArray::fromStdString(pty.path()));
+    pty.mapPort(1);
     frmMain w;
     showCentred(w);
     if (!w.MSComm1->PortOpen() || !waitExposed(w)) {

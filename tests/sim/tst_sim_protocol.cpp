@@ -2,6 +2,7 @@
 // as the tool drives it. Expected bytes are written out in full (their CRCs
 // were worked out apart from our codec); frames built here use the codec.
 #include "codec/crc16.h"
+#include "support/pty_pair.h"
 #include "support/waits.h"
 
 #include <QElapsedTimer>
@@ -520,14 +521,10 @@ void TestSimProtocol::deviceArgument()
 {
     // A pty pair made here stands in for a serial device: the simulator opens
     // the slave by its path, the test talks through the master.
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-    QVERIFY(master >= 0);
-    QVERIFY(::grantpt(master) == 0 && ::unlockpt(master) == 0);
-    termios t{};
-    ::tcgetattr(master, &t);
-    ::cfmakeraw(&t); // no echo before the simulator has set the line up
-    ::tcsetattr(master, TCSANOW, &t);
-    const QString device = QString::fromLocal8Bit(::ptsname(master));
+    PtyPair pty;
+    QVERIFY(pty.ok());
+    const int master = pty.master();
+    const QString device = pty.path();
 
     QProcess process;
     process.start(QStringLiteral(ZPV_SIM_PATH), {"--steady", device});
@@ -546,7 +543,6 @@ void TestSimProtocol::deviceArgument()
     QVERIFY(process.waitForFinished(kHangMs));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
-    ::close(master);
 }
 
 void TestSimProtocol::splitReply_data()
