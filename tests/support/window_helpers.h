@@ -41,10 +41,11 @@ inline void choosePort(frmMain &w, int index)
 }
 
 // The last step of a test whose earlier steps watched the line stay quiet for
-// a while: one more read, of station 17, must be all the line carries. The
-// line keeps its order, so a frame an earlier step sent late arrives in front
-// of it and shows. Polling stops, a closed port is opened as the operator
-// would, and the boxes and counts are set for the read.
+// a while: one more read, of station 17, must be all the line carries, then
+// and for a while after. The line keeps its order, so a frame an earlier step
+// sent late arrives in front of it and shows; one later still is left unread
+// at the end. Polling stops, a closed port is opened as the operator would,
+// and the boxes and counts are set for the read.
 inline void verifyNothingCameLate(frmMain &w, const PtyPair &line)
 {
     w.cmdStopOnce->click();
@@ -60,4 +61,5 @@ inline void verifyNothingCameLate(frmMain &w, const PtyPair &line)
     w.comDoOnce->click();
     // 11 03 0000 0001 and its CRC, worked out apart from the codec.
     QCOMPARE(line.readBytes(8), hexBytes("110300000001869A"));
+    QCOMPARE(line.readFor(100), QByteArray());
 }
