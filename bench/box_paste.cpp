@@ -4,8 +4,8 @@
 // again; over all of them: how much the process grew (the box keeps its
 // 32,767-character cap, and an unbounded undo history would keep each paste).
 #include "bench/bench_support.h"
-#include "ui/app_setup.h"
-#include "ui/frm_main.h"
+#include "app_setup.h"
+#include "frm_main.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -4,7 +4,7 @@
 // so that 70,000 polls (the count wraps after 65,535) take a minute, not an hour.
 #include "bench/bench_support.h"
 #include "serial/comm_control.h"
-#include "ui/frm_main.h"
+#include "frm_main.h"
 
 #include <QApplication>
 #include <QEventLoop>

@@ -7,7 +7,7 @@
 #include "serial/comm_control.h"
 #include "serial/open_failure.h"
 #include "serial/port_map.h"
-#include "ui/frm_main.h"
+#include "frm_main.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

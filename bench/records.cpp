@@ -9,13 +9,14 @@
 //                                   the records window on tab TAB (0..2)
 #include "bench_support.h"
 
+#include "codec/number_text.h"
 #include "serial/comm_control.h"
-#include "ui/app_setup.h"
-#include "ui/background_save.h"
-#include "ui/frm_main.h"
-#include "ui/frm_records.h"
-#include "ui/records_recorder.h"
-#include "ui/trend_chart.h"
+#include "app_setup.h"
+#include "background_save.h"
+#include "frm_main.h"
+#include "frm_records.h"
+#include "records_recorder.h"
+#include "trend_chart.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -41,6 +42,15 @@ const QByteArray kReply = QByteArray::fromHex("01031A09E6177000000BB807D00064000
 zpv::rec::TimeUs g_fakeNow = 0;
 zpv::rec::TimeUs fakeClock() { return g_fakeNow; }
 
+// The numbers the boxes show, as a read that wrote them would report them.
+std::array<std::optional<double>, 13> shownValues(const frmMain &w)
+{
+    std::array<std::optional<double>, 13> values;
+    for (std::size_t k = 0; k < values.size(); ++k)
+        values[k] = zpv::parseNumber(w.txtValue[k]->text().toStdString());
+    return values;
+}
+
 // One poll's worth of records, as the window's signals carry them: the
 // request, the reply, the thirteen rows set and shown. Rows drift like the
 // simulator's climate so that no two rows share their texts.
@@ -54,7 +64,7 @@ void layDownCycle(frmMain &w, double seconds)
     w.txtValue[0]->setText(QString::number(t, 'f', 2));
     w.txtValue[1]->setText(QString::number(h, 'f', 2));
     w.txtValue[2]->setText(t > 25.5 ? QStringLiteral("1") : QStringLiteral("0"));
-    emit w.registerReadShown(0x1FFF);
+    w.reportRows(0x1FFF, shownValues(w));
 }
 
 // `hours` of polls at periodMs ending `endsAgoHours` before now.
@@ -105,12 +115,13 @@ int closedBench(int seconds)
     const auto perPoll = [&](bool attached) {
         w.recorder->setAttached(attached);
         const int n = 20000;
+        const auto values = shownValues(w);
         const std::int64_t c0 = bench::cpuNs();
         for (int i = 0; i < n; ++i) {
             emit w.MSComm1->bytesSent(kRequest);
             emit w.MSComm1->bytesArrived(kReply);
             emit w.MSComm1->blockTaken(kReply);
-            emit w.registerReadShown(0x1FFF);
+            w.reportRows(0x1FFF, values);
         }
         return double(bench::cpuNs() - c0) / n / 1000;
     };

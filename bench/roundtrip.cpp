@@ -6,7 +6,7 @@
 // move of either process to another core, a change of CPU clock or of load
 // falls on both alike, not on one side's block of reads.
 #include "bench/bench_support.h"
-#include "ui/app_setup.h"
+#include "app_setup.h"
 #include "codec/reply_decoder.h"
 #include "codec/request_frame.h"
 #include "serial/comm_control.h"

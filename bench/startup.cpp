@@ -6,9 +6,9 @@
 // stamps it once the window has been exposed and painted its first frame,
 // and reads VmRSS then. Both clocks are CLOCK_MONOTONIC on one machine.
 #include "bench/bench_support.h"
+#include "app_setup.h"
+#include "frm_main.h"
 #include "tests/support/pty_pair.h"
-#include "ui/app_setup.h"
-#include "ui/frm_main.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -41,7 +41,7 @@ private:
     bool m_seen = false;
 };
 
-// ui/main.cpp, with the reporter added before show.
+// app/main.cpp, with the reporter added before show.
 int child(int argc, char **argv)
 {
     chooseEventLoop(); // as main() does

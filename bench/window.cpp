@@ -7,13 +7,13 @@
 //   bench_window soak CYCLES      polling for a number of cycles, with memory
 //   bench_window block            a 64 KiB block of noise shown as hex text
 #include "bench/bench_support.h"
+#include "app_setup.h"
 #include "tests/support/pty_pair.h"
-#include "ui/app_setup.h"
 #include "codec/reply_decoder.h"
 #include "serial/comm_control.h"
-#include "ui/frm_main.h"
-#include "ui/records_recorder.h"
-#include "ui/text_display.h"
+#include "frm_main.h"
+#include "records_recorder.h"
+#include "text_display.h"
 
 #include <QApplication>
 #include <QEvent>

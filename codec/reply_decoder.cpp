@@ -52,8 +52,13 @@ char *wholeBackwards(std::int32_t v, char *end)
     return p;
 }
 
-// Row `row`'s text for v, written backwards to end at `end`.
-char *rowTextBackwards(int row, std::int32_t v, char *end)
+// What row `row` shows for the raw value v: the number, in hundredths or whole.
+struct RowReading {
+    std::int32_t v;
+    bool hundredths;
+};
+
+RowReading rowReading(int row, std::int32_t v)
 {
     if (v >= 65535)
         v = 0;
@@ -63,17 +68,24 @@ char *rowTextBackwards(int row, std::int32_t v, char *end)
         // The measured values: everything above 20000 is a negative reading.
         if (v > 20000)
             v -= 65535;
-        return hundredthsBackwards(v, end);
+        return {v, true};
     case 2:
     case 11:
     case 12:
-        return wholeBackwards(v, end);
+        return {v, false};
     default:
         // Settings: 32768 itself stays positive.
         if (v > 32768)
             v -= 65536;
-        return hundredthsBackwards(v, end);
+        return {v, true};
     }
+}
+
+// Row `row`'s text for v, written backwards to end at `end`.
+char *rowTextBackwards(int row, std::int32_t v, char *end)
+{
+    const RowReading r = rowReading(row, v);
+    return r.hundredths ? hundredthsBackwards(r.v, end) : wholeBackwards(r.v, end);
 }
 
 } // namespace
@@ -90,6 +102,12 @@ std::string rowText(int row, std::int32_t v)
     char buf[kTextRoom];
     const char *p = rowTextBackwards(row, v, buf + sizeof buf);
     return std::string(p, static_cast<std::size_t>(buf + sizeof buf - p));
+}
+
+double rowValue(int row, std::int32_t v)
+{
+    const RowReading r = rowReading(row, v);
+    return r.hundredths ? r.v / 100.0 : double(r.v);
 }
 
 long rowOffset(std::string_view startText)
@@ -137,6 +155,7 @@ ReplyUpdate decodeReply(const std::uint8_t *block, std::size_t len, std::int16_t
             if (row < 0 || row > 12)
                 continue;
             update.rows[static_cast<std::size_t>(row)] = rowText(static_cast<int>(row), high * 256 + low);
+            update.values[static_cast<std::size_t>(row)] = rowValue(static_cast<int>(row), high * 256 + low);
         }
         break;
     }

@@ -13,6 +13,7 @@ namespace zpv {
 struct ReplyUpdate {
     std::string receivedText;                         // the block as " 01 03 ..."
     std::array<std::optional<std::string>, 13> rows;  // parameter rows 0..12
+    std::array<std::optional<double>, 13> values;     // the numbers those rows show
     std::optional<std::string> addressText;           // both address boxes
 };
 
@@ -33,6 +34,9 @@ long rowOffset(std::string_view startText);
 
 // The text that row `row` shows for the raw register pair value v (0..65535).
 std::string rowText(int row, std::int32_t v);
+
+// The number rowText(row, v) shows, as the boxes' numeric test reads it.
+double rowValue(int row, std::int32_t v);
 
 // v / 100 with at least one digit before the point and exactly two after it.
 std::string hundredthsText(std::int32_t v);

@@ -1,15 +1,10 @@
 #include "records/frame_note.h"
 
-#include "codec/request_frame.h"
-#include "records/frame_fields.h"
-
 #include <cstdio>
 
 namespace zpv::rec {
 
 namespace {
-
-constexpr std::uint8_t kExceptionBit = 0x80;
 
 const char *functionName(std::uint8_t function)
 {
@@ -42,65 +37,6 @@ void appendCrc(std::string &out, const FrameCheck &c)
 
 } // namespace
 
-std::size_t expectedReplyLength(const std::uint8_t *request, std::size_t len)
-{
-    if (len < 6)
-        return 0;
-    switch (request[1]) {
-    case 3:
-    case 4:
-        return 2 * std::size_t(word(request, 4)) + 5;
-    case 6:
-        return 8;
-    default:
-        return 0;
-    }
-}
-
-FrameCheck checkRequest(const std::uint8_t *bytes, std::size_t len)
-{
-    FrameCheck c;
-    if (len < 4) {
-        c.tooShort = true;
-        return c;
-    }
-    c.station = bytes[0];
-    c.function = bytes[1];
-    c.crcRight = crcRight(bytes, len);
-    c.expectedLength = 8;
-    c.lengthWrong = len != 8;
-    return c;
-}
-
-FrameCheck checkReply(const std::uint8_t *bytes, std::size_t len, const std::optional<RequestView> &lastRequest)
-{
-    FrameCheck c;
-    if (len < 4) {
-        c.tooShort = true;
-        return c;
-    }
-    c.station = bytes[0];
-    c.function = bytes[1];
-    c.crcRight = crcRight(bytes, len);
-    if (c.function & kExceptionBit) {
-        c.exception = true;
-        c.exceptionCode = bytes[2];
-        c.expectedLength = 5;
-    } else if (c.function == 3 || c.function == 4) {
-        c.expectedLength = std::size_t(bytes[2]) + 5;
-    } else if (lastRequest && lastRequest->len >= 2 && lastRequest->bytes[1] == c.function) {
-        c.expectedLength = expectedReplyLength(lastRequest->bytes, lastRequest->len);
-    }
-    c.lengthWrong = c.expectedLength != 0 && len != c.expectedLength;
-    // Bytes after a whole frame (noise, a second reply) leave its own CRC standing.
-    if (c.lengthWrong && c.expectedLength >= 4 && len > c.expectedLength)
-        c.crcRight = crcRight(bytes, c.expectedLength);
-    // The address read goes to a station that answers with its own address.
-    if (lastRequest && lastRequest->len >= 1 && lastRequest->bytes[0] != kAddressReadStation)
-        c.stationWrong = lastRequest->bytes[0] != c.station;
-    return c;
-}
-
 std::string_view exceptionMeaning(std::uint8_t code)
 {
     switch (code) {
@@ -123,11 +59,11 @@ std::string requestNote(const std::uint8_t *bytes, std::size_t len)
     if (c.tooShort)
         return "帧过短";
     std::string out = "站号 " + std::to_string(c.station) + " · " + hex2(c.function) + " " + functionName(c.function);
-    if (len >= 6) {
-        if (c.function == 3 || c.function == 4)
-            out += " · 起始 " + std::to_string(word(bytes, 2)) + " · 数量 " + std::to_string(word(bytes, 4));
-        else if (c.function == 6)
-            out += " · 寄存器 " + hex4(word(bytes, 2)) + " · 值 " + std::to_string(word(bytes, 4));
+    if (c.address) {
+        if (c.function == 6)
+            out += " · 寄存器 " + hex4(*c.address) + " · 值 " + std::to_string(*c.quantity);
+        else
+            out += " · 起始 " + std::to_string(*c.address) + " · 数量 " + std::to_string(*c.quantity);
     }
     appendCrc(out, c);
     if (c.lengthWrong)
@@ -149,10 +85,10 @@ std::string replyNote(const std::uint8_t *bytes, std::size_t len, const std::opt
                 + std::string(exceptionMeaning(c.exceptionCode));
         } else {
             out += " · " + hex2(c.function) + " " + functionName(c.function);
-            if ((c.function == 3 || c.function == 4) && len >= 3)
-                out += " · " + std::to_string(bytes[2] / 2) + " 个寄存器";
-            else if (c.function == 6 && len >= 6)
-                out += " · 寄存器 " + hex4(word(bytes, 2)) + " · 值 " + std::to_string(word(bytes, 4));
+            if (c.byteCount)
+                out += " · " + std::to_string(*c.byteCount / 2) + " 个寄存器";
+            else if (c.address)
+                out += " · 寄存器 " + hex4(*c.address) + " · 值 " + std::to_string(*c.quantity);
         }
         appendCrc(out, c);
         if (c.lengthWrong)

@@ -1,7 +1,6 @@
 #include "records/line_stats.h"
 
-#include "records/frame_fields.h"
-#include "records/frame_note.h"
+#include "codec/frame_fields.h"
 
 #include <algorithm>
 
@@ -18,8 +17,8 @@ void LineStats::onRequest(TimeUs t, const std::uint8_t *bytes, std::size_t len)
     m_requestTime = t;
     m_expected = expectedReplyLength(bytes, len);
     m_reply.clear();
-    if (len >= 6 && (bytes[1] == 3 || bytes[1] == 4))
-        m_lastReadCount = int(word(bytes, 4));
+    if (const FrameCheck c = checkRequest(bytes, len); c.quantity && c.function != 6)
+        m_lastReadCount = int(*c.quantity);
     if (m_havePeriod) {
         const std::int64_t gap = t - m_lastRequestTime;
         m_periodSumUs += gap;
@@ -36,7 +35,7 @@ void LineStats::onBlock(TimeUs t, const std::uint8_t *bytes, std::size_t len)
     if (!m_pending)
         return; // a late or stray block answers nothing now
     m_reply.append(reinterpret_cast<const char *>(bytes), len);
-    if (m_reply.size() >= 2 && (std::uint8_t(m_reply[1]) & 0x80))
+    if (m_reply.size() >= 2 && (std::uint8_t(m_reply[1]) & kExceptionBit))
         m_expected = 5;
     if (m_expected == 0 || m_reply.size() >= m_expected)
         complete(t);
@@ -48,7 +47,7 @@ void LineStats::complete(TimeUs t)
     ++m_replies;
     const std::size_t n = m_expected ? m_expected : m_reply.size();
     const auto *b = reinterpret_cast<const std::uint8_t *>(m_reply.data());
-    if (n >= 2 && (b[1] & 0x80))
+    if (n >= 2 && (b[1] & kExceptionBit))
         ++m_exceptions;
     if (!crcRight(b, n))
         ++m_crcErrors;

@@ -1,11 +1,6 @@
 #include "records/trend_series.h"
 
-#include "codec/number_text.h"
-
 namespace zpv::rec {
-
-// The boxes' own numeric test, which is also independent of the locale.
-std::optional<double> rowNumber(const std::string &text) { return parseNumber(text); }
 
 void TrendSeries::push(Series &s, double t, double v)
 {
@@ -17,14 +12,14 @@ void TrendSeries::push(Series &s, double t, double v)
     s.v.push_back(v);
 }
 
-void TrendSeries::add(TimeUs t, unsigned rowMask, const std::array<std::string, 13> &texts)
+void TrendSeries::add(TimeUs t, unsigned rowMask, const std::array<std::optional<double>, 13> &values)
 {
     const double secs = double(t) / 1e6;
     const auto reached = [&](int row) { return (rowMask >> row & 1u) != 0; };
     const auto take = [&](int row, Series &s) {
         if (!reached(row))
             return;
-        if (const auto v = rowNumber(texts[std::size_t(row)]))
+        if (const auto v = values[std::size_t(row)])
             push(s, secs, *v);
     };
     take(0, m_temperature);
@@ -32,7 +27,7 @@ void TrendSeries::add(TimeUs t, unsigned rowMask, const std::array<std::string, 
     take(2, m_relay);
     const auto limit = [&](int row, std::optional<double> &out) {
         if (reached(row))
-            out = rowNumber(texts[std::size_t(row)]);
+            out = values[std::size_t(row)];
     };
     limit(3, temperatureHigh);
     limit(4, temperatureLow);

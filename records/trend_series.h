@@ -5,19 +5,19 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
-#include <string>
 
 namespace zpv::rec {
 
-// The numbers the chart draws, taken from the row texts of each register read
-// that reached them. Times in seconds since 1970 (the chart's time axis).
+// The numbers the chart draws, taken from each register read that reached
+// their rows. Times in seconds since 1970 (the chart's time axis).
 class TrendSeries {
 public:
     static constexpr std::size_t kDefaultCap = 1800000;
     explicit TrendSeries(std::size_t cap = kDefaultCap) : m_cap(cap ? cap : 1) {}
 
-    // rowMask: bit k set when the read wrote row k; texts: all thirteen rows.
-    void add(TimeUs t, unsigned rowMask, const std::array<std::string, 13> &texts);
+    // rowMask: bit k set when the read wrote row k; values: the numbers those
+    // rows show (a reached row without one clears its limit).
+    void add(TimeUs t, unsigned rowMask, const std::array<std::optional<double>, 13> &values);
 
     struct Series {
         std::deque<double> t;
@@ -36,8 +36,5 @@ private:
     std::size_t m_cap;
     Series m_temperature, m_humidity, m_relay;
 };
-
-// The number a row text shows; nothing for a text that is not one.
-std::optional<double> rowNumber(const std::string &text);
 
 } // namespace zpv::rec

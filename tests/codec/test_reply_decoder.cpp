@@ -4,6 +4,8 @@
 
 #include "wire_bytes.h"
 
+#include "codec/number_text.h"
+
 #include <QtTest>
 
 using namespace zpv;
@@ -21,6 +23,19 @@ QString writtenRows(const ReplyUpdate &u)
         if (u.rows[row])
             parts << QStringLiteral("%1=%2").arg(row).arg(qs(*u.rows[row]));
     return parts.join(QLatin1Char(' '));
+}
+
+// Whether the reply carries a number exactly for each row it writes, and that
+// number is the one the row's text shows.
+bool valuesMatchRows(const ReplyUpdate &u)
+{
+    for (std::size_t row = 0; row < u.rows.size(); ++row) {
+        if (u.rows[row].has_value() != u.values[row].has_value())
+            return false;
+        if (u.rows[row] && parseNumber(*u.rows[row]) != u.values[row])
+            return false;
+    }
+    return true;
 }
 
 // The received text the window shows for the block: a blank before each pair.
@@ -59,6 +74,7 @@ class TestReplyDecoder : public QObject
 private slots:
     void registerRead_data();
     void registerRead();
+    void valuesAreTheTextsNumbers();
     void rowRules_data();
     void rowRules();
     void truncatedPrefixes_data();
@@ -146,7 +162,22 @@ void TestReplyDecoder::registerRead()
     const ReplyUpdate u = decodeGuarded(bytesFromHex(wire), kReplyRegisterRead, start);
     QCOMPARE(qs(u.receivedText), receivedText(wire));
     QCOMPARE(writtenRows(u), rows);
+    QVERIFY(valuesMatchRows(u));
     QVERIFY(!u.addressText.has_value());
+}
+
+// The chart takes the numbers, the boxes and files the texts: for every row and
+// every raw value both must say the same.
+void TestReplyDecoder::valuesAreTheTextsNumbers()
+{
+    for (int row = 0; row < 13; ++row)
+        for (std::int32_t v = 0; v <= 65535; ++v) {
+            const std::string text = rowText(row, v);
+            const auto number = parseNumber(text);
+            if (!number || *number != rowValue(row, v))
+                QFAIL(qPrintable(QStringLiteral("row %1 v=%2: text %3, value %4")
+                                     .arg(row).arg(v).arg(qs(text)).arg(rowValue(row, v), 0, 'g', 17)));
+        }
 }
 
 // Each row's rule at its thresholds, through a reply that lands the value on that row.
@@ -239,6 +270,7 @@ void TestReplyDecoder::truncatedPrefixes()
     QFETCH(QString, rows);
     const ReplyUpdate u = decodeGuarded(bytesFromHex(wire), kReplyRegisterRead, "0");
     QCOMPARE(writtenRows(u), rows);
+    QVERIFY(valuesMatchRows(u));
     QCOMPARE(qs(u.receivedText), receivedText(wire));
 }
 

@@ -1,6 +1,6 @@
 // The window's icon and the desktop theme's icons are one picture: a
 // thermometer with a red bulb beside a blue drop, at every size.
-#include "ui/lamps.h"
+#include "lamps.h"
 
 #include <QFile>
 #include <QImage>

@@ -7,7 +7,7 @@
 #include "support/sim_process.h"
 #include "support/waits.h"
 #include "support/window_helpers.h"
-#include "ui/frm_main.h"
+#include "frm_main.h"
 #include "support/test_ports.h"
 
 #include <QComboBox>

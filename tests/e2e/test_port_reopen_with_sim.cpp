@@ -5,7 +5,7 @@
 #include "support/message_catcher.h"
 #include "support/sim_process.h"
 #include "support/window_helpers.h"
-#include "ui/frm_main.h"
+#include "frm_main.h"
 #include "support/test_ports.h"
 
 #include <QLineEdit>

@@ -8,12 +8,12 @@
 #include "support/message_catcher.h"
 #include "support/sim_process.h"
 #include "support/window_helpers.h"
-#include "ui/background_save.h"
-#include "ui/frm_main.h"
-#include "ui/frm_records.h"
-#include "ui/records_recorder.h"
-#include "ui/traffic_log_model.h"
-#include "ui/trend_chart.h"
+#include "background_save.h"
+#include "frm_main.h"
+#include "frm_records.h"
+#include "records_recorder.h"
+#include "traffic_log_model.h"
+#include "trend_chart.h"
 #include "support/test_ports.h"
 
 #include <QComboBox>

@@ -1,4 +1,5 @@
-// The chart's numbers taken from row texts, and min/max decimation per column.
+// The chart's numbers taken from each read's rows, and min/max decimation per column.
+#include "codec/number_text.h"
 #include "records/decimation.h"
 #include "records/trend_series.h"
 
@@ -11,9 +12,16 @@ using namespace zpv::rec;
 
 namespace {
 
-std::array<std::string, 13> texts(const char *temp, const char *hum, const char *relay, const char *tHigh = "30.00")
+// The numbers of rows showing these texts, as the boxes' numeric test reads them.
+std::array<std::optional<double>, 13> rowValues(const char *temp, const char *hum, const char *relay,
+                                                const char *tHigh = "30.00")
 {
-    return {temp, hum, relay, tHigh, "20.00", "0.50", "0.00", "80.00", "40.00", "1.00", "0.00", "1", "9600"};
+    const std::array<const char *, 13> texts{temp,    hum,     relay,  tHigh,  "20.00", "0.50", "0.00",
+                                             "80.00", "40.00", "1.00", "0.00", "1",     "9600"};
+    std::array<std::optional<double>, 13> values;
+    for (std::size_t k = 0; k < texts.size(); ++k)
+        values[k] = zpv::parseNumber(texts[k]);
+    return values;
 }
 
 constexpr unsigned kAllRows = (1u << 13) - 1;
@@ -28,11 +36,11 @@ private slots:
     void takesOnlyReachedRows()
     {
         TrendSeries trend;
-        trend.add(1'000'000, kAllRows, texts("25.34", "60.00", "1"));
+        trend.add(1'000'000, kAllRows, rowValues("25.34", "60.00", "1"));
         // A read from register 2 reaches rows 2..12: rows 0 and 1 keep old text.
-        trend.add(2'000'000, kAllRows & ~3u, texts("25.34", "60.00", "0", "31.50"));
+        trend.add(2'000'000, kAllRows & ~3u, rowValues("25.34", "60.00", "0", "31.50"));
         // Text typed by the operator is not a number and is no point.
-        trend.add(3'000'000, kAllRows, texts("abc", "-455.34", "", "x"));
+        trend.add(3'000'000, kAllRows, rowValues("abc", "-455.34", "", "x"));
         QCOMPARE(std::vector<double>(trend.temperature().t.begin(), trend.temperature().t.end()),
                  std::vector<double>({1.0}));
         QCOMPARE(std::vector<double>(trend.humidity().v.begin(), trend.humidity().v.end()),
@@ -45,7 +53,7 @@ private slots:
 
         TrendSeries capped(2);
         for (int i = 0; i < 5; ++i)
-            capped.add(TimeUs(i) * 1'000'000, 1u, texts("1.00", "", ""));
+            capped.add(TimeUs(i) * 1'000'000, 1u, rowValues("1.00", "", ""));
         QCOMPARE(capped.temperature().t.front(), 3.0);
         QCOMPARE(capped.temperature().t.size(), std::size_t(2));
     }
@@ -72,7 +80,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, number);
         QFETCH(double, value);
-        const auto v = rowNumber(text.toStdString());
+        const auto v = zpv::parseNumber(text.toStdString());
         QCOMPARE(bool(v), number);
         if (number)
             QCOMPARE(*v, value);

@@ -1,6 +1,6 @@
 #pragma once
 // Small readings of the window shared by the window and end-to-end tests.
-#include "ui/frm_main.h"
+#include "frm_main.h"
 #include "serial/comm_control.h"
 #include "support/pty_pair.h"
 

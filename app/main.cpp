@@ -1,0 +1,25 @@
+#include "app_setup.h"
+#include "command_line.h"
+#include "frm_main.h"
+#include "read_once.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    if (const auto status = runInformationOptions(argc, argv))
+        return *status;
+    chooseEventLoop();
+    QApplication app(argc, argv);
+    setUpApplication();
+    // Wayland desktops find the window's menu entry and icon by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral(ZPV_APP_ID));
+    const auto mode = chosenMode(QApplication::arguments());
+    if (!mode)
+        return 2;
+    if (*mode == RunMode::ReadOnce)
+        return readRegistersOnce();
+    frmMain w;
+    showCentred(w);
+    return app.exec();
+}

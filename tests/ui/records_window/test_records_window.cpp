@@ -1,0 +1,244 @@
+// The records window's views over what the recorder holds: the log table as
+// rows come and the cap drops them, copying rows, and the chart's spans,
+// following and decimation. The recorder is fed through the window's own
+// feed, with a clock of the test's.
+#include "support/message_catcher.h"
+#include "support/waits.h"
+#include "codec/number_text.h"
+#include "serial/comm_control.h"
+#include "frm_main.h"
+#include "frm_records.h"
+#include "readings_model.h"
+#include "records_recorder.h"
+#include "traffic_log_model.h"
+#include "trend_chart.h"
+#include "support/test_ports.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTableView>
+#include <QtTest>
+
+using namespace zpv::rec;
+
+namespace {
+
+TimeUs g_now = 0;
+TimeUs testClock() { return g_now; }
+
+const QByteArray kRequest = QByteArray::fromHex("01030000000D840F");
+const QByteArray kReply = QByteArray::fromHex("01031A09E6177000000BB807D000640000"
+                                              "1B580FA000C80000000125801831");
+const QByteArray kBadReply = QByteArray::fromHex("01031A09E6177000000BB807D000640000"
+                                                 "1B580FA000C80000000125801830");
+
+// One poll as the line and the reply handling report it, `ms` after 1e15 us.
+void poll(frmMain &w, double ms, const QByteArray &reply, const QString &temperature = QStringLiteral("25.34"))
+{
+    g_now = TimeUs(1e15 + ms * 1000);
+    emit w.MSComm1->bytesSent(kRequest);
+    emit w.MSComm1->bytesArrived(reply);
+    emit w.MSComm1->blockTaken(reply);
+    w.txtValue[0]->setText(temperature);
+    std::array<std::optional<double>, 13> values;
+    for (std::size_t k = 0; k < values.size(); ++k)
+        values[k] = zpv::parseNumber(w.txtValue[k]->text().toStdString());
+    w.reportRows(0x1FFF, values);
+}
+
+// A base, so COM1 is mapped away before the window, built next, opens it:
+// the fixture must never take a real serial port of the machine.
+struct NoCom1 {
+    NoCom1() { qputenv("ZPV4120_COM1", "/nonexistent"); }
+};
+
+struct Fixture : NoCom1 {
+    Fixture()
+    {
+        w.recorder->setClock(&testClock);
+        w.cmdRecords_Click();
+        r = w.records;
+    }
+    frmMain w{testPortLookup()};
+    frmRecords *r = nullptr;
+};
+
+} // namespace
+
+class RecordsWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    // The table follows the log row for row, through the cap, whatever the filter.
+    void logTableFollowsTheLog_data()
+    {
+        QTest::addColumn<int>("filter");
+        QTest::addColumn<int>("rowsPerPoll");
+        QTest::newRow("all") << int(TrafficLogModel::All) << 2;
+        QTest::newRow("faults only") << int(TrafficLogModel::FaultsOnly) << 1;
+        QTest::newRow("sent only") << int(TrafficLogModel::SentOnly) << 1;
+    }
+
+    void logTableFollowsTheLog()
+    {
+        QFETCH(int, filter);
+        QFETCH(int, rowsPerPoll);
+        // A model over a log of its own, fed as the recorder feeds its log.
+        TrafficLog feed(6);
+        TrafficLogModel model(feed);
+        model.setFilter(TrafficLogModel::Filter(filter));
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        const auto add = [&](int i) {
+            feed.addSent(i * 100, reinterpret_cast<const std::uint8_t *>(kRequest.constData()), 8);
+            feed.addReceived(i * 100 + 40, reinterpret_cast<const std::uint8_t *>(kBadReply.constData()), 31);
+        };
+        for (int i = 0; i < 2; ++i)
+            add(i);
+        model.sync();
+        QCOMPARE(model.rowCount(), 2 * rowsPerPoll);
+        for (int i = 2; i < 7; ++i)
+            add(i); // 14 rows into a log of 6
+        model.sync();
+        QCOMPARE(model.rowCount(), 3 * rowsPerPoll);
+        QVERIFY(!removed.isEmpty());
+        // The oldest row shown is the oldest the log still holds that matches.
+        const TrafficEntry &first = model.entry(0);
+        QCOMPARE(first.time, filter == TrafficLogModel::FaultsOnly ? TimeUs(440) : TimeUs(400));
+        QCOMPARE(model.index(model.rowCount() - 1, TrafficLogModel::Time).data().isValid(), true);
+        for (int i = 0; i < model.rowCount(); ++i)
+            QCOMPARE(model.entry(i).time >= 400, true);
+    }
+
+    // The readings table shows the record's rows and texts through its cap,
+    // also when more rows were dropped between two looks than it showed.
+    void readingsTableFollowsTheRecord()
+    {
+        ReadingsRecord record(3);
+        ReadingsModel model(record);
+        const auto add = [&](int i) {
+            RowTextArray texts;
+            texts.fill("0");
+            texts[0] = std::to_string(i);
+            record.add(TimeUs(i), texts);
+        };
+        QCOMPARE(model.rowCount(), 0);
+        add(1);
+        add(2);
+        model.sync();
+        QCOMPARE(model.rowCount(), 2);
+        add(3);
+        add(4);
+        model.sync();
+        QCOMPARE(model.rowCount(), 3);
+        QCOMPARE(model.index(0, 1).data().toString(), QStringLiteral("2"));
+        for (int i = 5; i <= 12; ++i)
+            add(i);
+        model.sync();
+        QCOMPARE(model.rowCount(), 3);
+        QStringList shown;
+        for (int r = 0; r < 3; ++r)
+            shown << model.index(r, 1).data().toString();
+        QCOMPARE(shown, QStringList({"10", "11", "12"}));
+        QCOMPARE(model.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("温度值"));
+        QCOMPARE(model.columnCount(), 14);
+    }
+
+    void copiesSelectedRows()
+    {
+        Fixture f;
+        for (int i = 0; i < 3; ++i)
+            poll(f.w, i * 50.0, i == 1 ? kBadReply : kReply);
+        f.r->tabRecords->setCurrentIndex(1);
+        f.r->refresh();
+        QCOMPARE(f.r->tblLog->model()->rowCount(), 6);
+        f.r->tblLog->selectionModel()->select(f.r->tblLog->model()->index(3, 0),
+                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        f.r->tblLog->selectionModel()->select(f.r->tblLog->model()->index(0, 0),
+                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        f.r->copySelectedRows();
+        const QStringList lines = QApplication::clipboard()->text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines[0].contains(QStringLiteral("\t发送\t01 03 00 00 00 0D 84 0F\t")), qPrintable(lines[0]));
+        QVERIFY2(lines[1].contains(QStringLiteral("\t接收\t01 03 1A")), qPrintable(lines[1]));
+        QVERIFY(lines[1].endsWith(QStringLiteral("CRC 错误 · 应答 0.0 ms")));
+    }
+
+    // The statistics are of one polling run: they start again when polling
+    // starts, by the button or by its handler called directly, and stay when
+    // the period is refused.
+    void statisticsStartWithPolling_data()
+    {
+        QTest::addColumn<bool>("direct");
+        QTest::addColumn<QString>("period");
+        QTest::addColumn<bool>("reset");
+        QTest::newRow("button") << false << QStringLiteral("1000") << true;
+        QTest::newRow("handler called") << true << QStringLiteral("1000") << true;
+        QTest::newRow("button, period refused") << false << QStringLiteral("10") << false;
+        QTest::newRow("handler called, period refused") << true << QStringLiteral("10") << false;
+    }
+
+    void statisticsStartWithPolling()
+    {
+        QFETCH(bool, direct);
+        QFETCH(QString, period);
+        QFETCH(bool, reset);
+        Fixture f;
+        MessageCatcher catcher;
+        for (int i = 0; i < 3; ++i)
+            poll(f.w, i * 50.0, kReply);
+        QCOMPARE(f.w.recorder->stats().summary().requests, std::uint64_t(3));
+        const std::uint64_t generation = f.w.recorder->generation();
+        f.w.txtTimerSet->setText(period);
+        if (direct)
+            f.w.cmdOneM_Click();
+        else
+            f.w.cmdOneM->click();
+        QCOMPARE(f.w.Timer2->isActive(), reset);
+        f.w.cmdStopOnce_Click(); // before a tick goes to the absent port
+        const auto s = f.w.recorder->stats().summary();
+        QCOMPARE(s.requests, std::uint64_t(reset ? 0 : 3));
+        QCOMPARE(s.replies, std::uint64_t(reset ? 0 : 3));
+        QCOMPARE(f.w.recorder->generation() != generation, reset); // the window redraws the counts
+        QCOMPARE(catcher.messages.size(), reset ? 0 : 1);
+    }
+
+    // Following keeps the newest reading at the right edge of the chosen
+    // span; a drag stops following; choosing a span follows again.
+    void chartSpansAndFollowing()
+    {
+        Fixture f;
+        f.r->resize(900, 600);
+        f.r->show();
+        for (int i = 0; i < 7200; ++i) // an hour at 500 ms
+            poll(f.w, i * 500.0, kReply, QString::number(20 + (i % 100) / 10.0, 'f', 2));
+        const double last = 1e9 + 7199 * 0.5;
+        f.r->cboSpan->setCurrentIndex(0); // 1 min
+        QCOMPARE(f.r->plotTrend->xAxis->range().upper, last);
+        QCOMPARE(f.r->plotTrend->xAxis->range().size(), 60.0);
+        QVERIFY(f.r->chkFollow->isChecked());
+        const int columns = f.r->plotTrend->axisRect()->width();
+        f.r->cboSpan->setCurrentIndex(3); // all
+        QCOMPARE(f.r->plotTrend->xAxis->range().lower, 1e9);
+        // An hour of points drawn as at most two a pixel column.
+        QVERIFY(f.r->plotTrend->temperatureGraph()->dataCount() <= 2 * columns + 4);
+        QVERIFY(f.r->plotTrend->temperatureGraph()->dataCount() > columns / 2);
+
+        // The operator drags the time axis: the view stays where it was put.
+        f.r->plotTrend->xAxis->setRange(1e9 + 100, 1e9 + 200);
+        QVERIFY(!f.r->chkFollow->isChecked());
+        poll(f.w, 7200 * 500.0, kReply);
+        f.r->refresh();
+        QCOMPARE(f.r->plotTrend->xAxis->range().lower, 1e9 + 100);
+        QCOMPARE(f.r->plotTrend->temperatureGraph()->data()->at(1)->key, 1e9 + 100);
+        f.r->cboSpan->setCurrentIndex(1); // 10 min: following again
+        QVERIFY(f.r->chkFollow->isChecked());
+        QCOMPARE(f.r->plotTrend->xAxis->range().upper, last + 0.5);
+    }
+};
+
+QTEST_MAIN(RecordsWindowTest)
+#include "test_records_window.moc"

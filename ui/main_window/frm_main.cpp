@@ -1,0 +1,196 @@
+#include "frm_main.h"
+
+#include "codec/crc16.h"
+#include "codec/hex_text.h"
+#include "serial/comm_control.h"
+#include "serial/port_map.h"
+#include "port_list.h"
+#include "frm_records.h"
+#include "messages.h"
+#include "records_recorder.h"
+#include "window_feed.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+frmMain::frmMain(QWidget *parent) : frmMain(makeSystemPortLister(), parent) {}
+
+frmMain::frmMain(std::unique_ptr<PortLister> lister, QWidget *parent)
+    : QWidget(parent), m_ports(std::make_unique<PortMap>(std::move(lister)))
+{
+    buildControls();
+    m_lampToolTip = imgNotConnected->toolTip();
+
+    MSComm1 = new CommControl(this);
+    MSComm1->setObjectName(QStringLiteral("MSComm1"));
+    m_portList = new PortListWatcher(
+        Combo1, *m_ports, [this] { return MSComm1->PortOpen() ? int(MSComm1->CommPort()) : 0; }, this);
+    m_portList->lookup();
+    // An adapter plugged in or moved since the last lookup is found at the open.
+    MSComm1->setDeviceResolver([this](int n) {
+        if (!PortMap::namedByEnvironment(n))
+            m_portList->lookup();
+        return m_ports->device(n);
+    });
+    m_port = new PortControl(*MSComm1, state, *this);
+    Timer2 = new QTimer(this);
+    Timer2->setObjectName(QStringLiteral("Timer2"));
+
+    connect(Combo1, qOverload<int>(&QComboBox::activated), this, &frmMain::Combo1_Click);
+    connect(Combo2, qOverload<int>(&QComboBox::activated), this, &frmMain::Combo2_Click);
+    connect(cmdCom, &QPushButton::clicked, this, &frmMain::cmdCom_Click);
+    connect(Command1, &QPushButton::clicked, this, &frmMain::Command1_Click);
+    connect(MSComm1, &CommControl::OnComm, this, &frmMain::MSComm1_OnComm);
+    connect(comDoOnce, &QPushButton::clicked, this, &frmMain::comDoOnce_Click);
+    connect(cmdOneM, &QPushButton::clicked, this, &frmMain::cmdOneM_Click);
+    connect(cmdStopOnce, &QPushButton::clicked, this, &frmMain::cmdStopOnce_Click);
+    connect(Timer2, &QTimer::timeout, this, &frmMain::Timer2_Timer);
+    for (int i = 0; i < int(cmdSet.size()); ++i)
+        connect(cmdSet[i], &QPushButton::clicked, this, [this, i] { cmdSet_Click(i); });
+    connect(cmdChangeID, &QPushButton::clicked, this, &frmMain::cmdChangeID_Click);
+    connect(cmdReadAdd, &QPushButton::clicked, this, &frmMain::cmdReadAdd_Click);
+    connect(cmdRecords, &QPushButton::clicked, this, &frmMain::cmdRecords_Click);
+    feed = new WindowFeed(*MSComm1, *Timer2, this);
+    recorder = new RecordsRecorder(*feed, this);
+
+    Form_Load();
+}
+
+frmMain::~frmMain()
+{
+    Timer2->stop();
+    delete m_port;
+}
+
+void frmMain::cmdRecords_Click()
+{
+    if (!records)
+        records = new frmRecords(*recorder, this);
+    records->showNormal();
+    records->raise();
+    records->activateWindow();
+}
+
+QLabel *frmMain::frontLamp() const
+{
+    // Children are kept in stacking order: the last one is on top.
+    const QObjectList &children = Picture2->children();
+    for (auto it = children.crbegin(); it != children.crend(); ++it)
+        if (auto *lamp = qobject_cast<QLabel *>(*it))
+            return lamp;
+    return nullptr;
+}
+
+void frmMain::bringToFront(Lamp lamp)
+{
+    switch (lamp) {
+    case Lamp::Connected:
+        imgConnected->raise();
+        break;
+    case Lamp::Yellow:
+        ImgYellow->raise();
+        break;
+    case Lamp::NotConnected:
+        imgNotConnected->raise();
+        break;
+    }
+}
+
+void frmMain::showMessage(const QString &text, QMessageBox::Icon icon, const QString &title,
+                          const QString &informative)
+{
+    QMessageBox box(icon, title.isEmpty() ? msg::kAppTitle : title, text, QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("message"));
+    box.setInformativeText(informative);
+    box.exec();
+}
+
+void frmMain::showReadMessage(const QString &text)
+{
+    const bool polling = Timer2->isActive();
+    ++m_readMessagesOpen;
+    showMessage(text);
+    --m_readMessagesOpen;
+    if (polling)
+        m_sinceReadMessage.start();
+}
+
+void frmMain::showSelectPortMessage() { showMessage(msg::kSelectPort); }
+
+void frmMain::showPortBusyWarning()
+{
+    showMessage(msg::kPortBusy, QMessageBox::Warning, msg::kErrorTitle, m_openFailure);
+}
+
+void frmMain::openTried(bool opened)
+{
+    m_openFailure = opened ? QString() : explainOpenFailure(MSComm1->lastOpenAttempt(), m_ports->listNow());
+    imgNotConnected->setToolTip(opened ? m_lampToolTip : m_lampToolTip + QLatin1Char('\n') + m_openFailure);
+}
+
+void frmMain::selectComboEntry(QComboBox *combo, int index, void (frmMain::*handler)())
+{
+    // Choosing an entry in code counts as the operator's choice.
+    combo->setCurrentIndex(index);
+    (this->*handler)();
+}
+
+void frmMain::Combo1_Click() { m_port->selectPort(Combo1->currentIndex()); }
+
+void frmMain::Combo2_Click()
+{
+    const int i = Combo2->currentIndex();
+    m_port->selectBaud(i >= 0 ? Combo2->itemText(i) : Combo2->currentText());
+}
+
+void frmMain::cmdCom_Click() { m_port->open(); }
+
+void frmMain::Command1_Click() { m_port->close(); }
+
+void frmMain::OpenOnComm() { m_port->OpenOnComm(); }
+
+void frmMain::Crc16(const zpv::Frame &cmdstring, std::int16_t j)
+{
+    const zpv::CrcBytes crc = zpv::Crc16(cmdstring.data(), j);
+    state.HiByte = QVariant(crc.HiByte);
+    state.LoByte = crc.LoByte;
+}
+
+QString frmMain::FormatHex(std::uint8_t bb) { return QString::fromStdString(zpv::FormatHex(bb)); }
+
+void frmMain::completeFrame(zpv::Frame &frame)
+{
+    Crc16(frame, 5);
+    frame[6] = static_cast<std::uint8_t>(state.HiByte.toInt());
+    frame[7] = state.LoByte;
+}
+
+void frmMain::buildCmdText(const zpv::Frame &frame)
+{
+    // Each byte as FormatHex writes it and a blank, made in one piece: this
+    // runs on every poll.
+    const std::string text = zpv::requestHexText(frame.data(), frame.size());
+    state.CmdText += QLatin1String(text.data(), qsizetype(text.size()));
+}
+
+void frmMain::receiveReset()
+{
+    MSComm1->setInBufferCount(0);
+    MSComm1->setInputLen(0);
+    MSComm1->setInputMode(1);
+    MSComm1->setRThreshold(0);
+}
+
+void frmMain::sendOrShowClosed(const zpv::Frame &frame)
+{
+    if (MSComm1->PortOpen()) {
+        bringToFront(Lamp::Connected);
+        MSComm1->Output(QByteArray(reinterpret_cast<const char *>(frame.data()), int(frame.size())));
+    } else {
+        bringToFront(Lamp::NotConnected);
+    }
+}

@@ -1,0 +1,145 @@
+#pragma once
+#include "codec/request_frame.h"
+#include "serial/port_control.h"
+#include "window_state.h"
+
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QWidget>
+
+#include <array>
+#include <memory>
+#include <optional>
+
+class CommControl;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTimer;
+class LineFeed;
+class LineWidget;
+class PortLister;
+class PortListWatcher;
+class PortMap;
+class RecordsRecorder;
+class frmRecords;
+
+// The tool's one window: its controls, the shared window state and every
+// handler. Controls are public members so each handler (and each test) reaches
+// them by name, as the window's design names them.
+class frmMain : public QWidget, private PortView {
+    Q_OBJECT
+public:
+    explicit frmMain(QWidget *parent = nullptr);
+    // The same window with the port lookup reading `lister`.
+    explicit frmMain(std::unique_ptr<PortLister> lister, QWidget *parent = nullptr);
+    ~frmMain() override;
+
+    WindowState state;
+    CommControl *MSComm1 = nullptr;
+    QTimer *Timer2 = nullptr;
+
+    // Frame5: serial settings
+    QGroupBox *Frame5 = nullptr;
+    QLabel *Label3 = nullptr;
+    QComboBox *Combo1 = nullptr, *Combo2 = nullptr, *Combo3 = nullptr, *Combo4 = nullptr, *Combo5 = nullptr;
+    std::array<QLabel *, 4> Label5{};
+    QWidget *Picture2 = nullptr;
+    QLabel *imgConnected = nullptr, *ImgYellow = nullptr, *imgNotConnected = nullptr;
+    QPushButton *cmdCom = nullptr, *Command1 = nullptr;
+    QLabel *Label7 = nullptr;
+    QPlainTextEdit *txtCommand = nullptr, *txtState = nullptr;
+    std::array<QLabel *, 4> Label1{};
+    QLabel *lblErrCounter = nullptr, *lblCounter = nullptr;
+    LineWidget *Line1_0 = nullptr;
+    QPushButton *cmdRecords = nullptr;
+
+    // Frame10: Modbus settings
+    QGroupBox *Frame10 = nullptr;
+    std::array<QLabel *, 5> Label8{};
+    QLineEdit *txtStationID = nullptr, *txtFunID = nullptr, *txtStartID = nullptr, *txtDataLength = nullptr;
+
+    // Frame12: device address change
+    QGroupBox *Frame12 = nullptr;
+    std::array<QLineEdit *, 2> txtSetID{};
+    QPushButton *cmdChangeID = nullptr, *cmdReadAdd = nullptr;
+
+    // Frame3: data and parameter query
+    QGroupBox *Frame3 = nullptr;
+    std::array<QLineEdit *, 13> txtValue{};
+    std::array<QPushButton *, 10> cmdSet{};
+    std::array<QLabel *, 17> lblDanWei{};
+    std::array<QLabel *, 14> Label2{};
+    LineWidget *Line2 = nullptr;
+    QLineEdit *txtTimerSet = nullptr;
+    QPushButton *comDoOnce = nullptr, *cmdOneM = nullptr, *cmdStopOnce = nullptr;
+
+    // The lamp now in front of the other two.
+    QLabel *frontLamp() const;
+
+    // Handlers, named after their control and event.
+    void Form_Load();
+    void Combo1_Click();
+    void Combo2_Click();
+    void cmdCom_Click();
+    void Command1_Click();
+    void OpenOnComm();
+    void MSComm1_OnComm();
+    void comDoOnce_Click();
+    void cmdOneM_Click();
+    void Timer2_Timer();
+    void cmdStopOnce_Click();
+    void cmdSet_Click(int Index);
+    void cmdChangeID_Click();
+    void cmdReadAdd_Click();
+    void cmdRecords_Click();
+
+    // What the records learn of this window: traffic, rows, polling, line.
+    LineFeed *feed = nullptr;
+    // Tells the feed that a register read wrote the rows whose bits are set
+    // (bit k: txtValue k), with the numbers those rows show.
+    void reportRows(unsigned rowMask, const std::array<std::optional<double>, 13> &values);
+    // Keeps the traffic and the readings for the records window, open or not.
+    RecordsRecorder *recorder = nullptr;
+    frmRecords *records = nullptr; // made on first use
+
+    // Completes bytes 6 and 7 of a frame whose bytes 0..5 are filled.
+    void Crc16(const zpv::Frame &cmdstring, std::int16_t j);
+    static QString FormatHex(std::uint8_t bb);
+
+private:
+    void buildControls();
+    void selectComboEntry(QComboBox *combo, int index, void (frmMain::*handler)());
+
+    // PortView
+    void bringToFront(Lamp lamp) override;
+    void showSelectPortMessage() override;
+    void showPortBusyWarning() override;
+    void openTried(bool opened) override;
+
+    // A modal box with an OK button and the window's title.
+    void showMessage(const QString &text, QMessageBox::Icon icon = QMessageBox::NoIcon,
+                     const QString &title = QString(), const QString &informative = QString());
+    // The same for the single read's own boxes: ticks run nothing while one is open.
+    void showReadMessage(const QString &text);
+    // The wrap of the request count takes the receive count down with it.
+    void lowerReceiveCount(double by);
+
+    void completeFrame(zpv::Frame &frame);
+    void buildCmdText(const zpv::Frame &frame);
+    void receiveReset();
+    void sendOrShowClosed(const zpv::Frame &frame);
+
+    PortControl *m_port = nullptr;
+    std::unique_ptr<PortMap> m_ports;
+    PortListWatcher *m_portList = nullptr;
+    QString m_lampToolTip;   // the lamps' own tooltip
+    QString m_openFailure;   // why the last open failed; empty once one works
+    int m_readMessagesOpen = 0;
+    // Since a read's box met while polling was closed; ticks wait this long after it.
+    QElapsedTimer m_sinceReadMessage;
+    static constexpr int kReadMessagePauseMs = 1000;
+};

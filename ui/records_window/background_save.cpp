@@ -1,0 +1,42 @@
+#include "background_save.h"
+
+#include "records/csv_writer.h"
+#include "fs_path.h"
+
+#include <QPointer>
+#include <QThread>
+
+#include <algorithm>
+
+BackgroundSave::BackgroundSave(QObject *parent) : QObject(parent) {}
+
+BackgroundSave::~BackgroundSave()
+{
+    for (QThread *t : m_threads) {
+        t->wait();
+        delete t;
+    }
+}
+
+void BackgroundSave::start(const QString &path, Make make)
+{
+    const std::filesystem::path target = fsPath(path);
+    QPointer<BackgroundSave> self(this);
+    QThread *thread = QThread::create([self, path, target, make = std::move(make)] {
+        std::string reason;
+        const bool ok = zpv::rec::writeWholeFile(target, make(), &reason);
+        const QString why = QString::fromLocal8Bit(reason.c_str());
+        QMetaObject::invokeMethod(
+            self.data(), [self, path, ok, why] {
+                if (self)
+                    emit self->finished(path, ok, why);
+            },
+            Qt::QueuedConnection);
+    });
+    m_threads.push_back(thread);
+    connect(thread, &QThread::finished, this, [this, thread] {
+        m_threads.erase(std::remove(m_threads.begin(), m_threads.end(), thread), m_threads.end());
+        thread->deleteLater();
+    });
+    thread->start(QThread::LowPriority);
+}

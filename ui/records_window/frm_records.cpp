@@ -1,0 +1,468 @@
+#include "frm_records.h"
+
+#include "records/csv_writer.h"
+#include "records/line_time.h"
+#include "background_save.h"
+#include "readings_model.h"
+#include "records_recorder.h"
+#include "traffic_log_model.h"
+#include "trend_chart.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <memory>
+
+using namespace zpv::rec;
+
+namespace {
+
+template <typename W>
+W *named(W *w, const char *name)
+{
+    w->setObjectName(QLatin1String(name));
+    return w;
+}
+
+QString ms(const std::optional<double> &v) { return v ? QString::number(*v, 'f', 1) : QStringLiteral("—"); }
+
+// A read-only table of many rows, selected whole.
+void setUpRowTable(QTableView *t)
+{
+    t->setSelectionBehavior(QAbstractItemView::SelectRows);
+    t->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    t->setWordWrap(false);
+    t->verticalHeader()->hide();
+    // Fixed row heights: the view never measures a hundred thousand rows.
+    t->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    t->verticalHeader()->setDefaultSectionSize(t->fontMetrics().height() + 4);
+}
+
+// The rows held when a save was asked for, copied a slice per turn of the
+// event loop: a full record is over a hundred megabytes, too much to copy in
+// one go without holding up the window. Then written on the saver's worker.
+struct SliceCopy {
+    const ReadingsRecord &rec;
+    BackgroundSave *saver;
+    QString path;
+    std::shared_ptr<ReadingsTable> table = std::make_shared<ReadingsTable>();
+    std::uint64_t next = 0, end = 0; // row numbers counted since the start
+};
+
+// context owns the saver: the copy ends unfinished if it goes.
+void copyNextSlice(QObject *context, const std::shared_ptr<SliceCopy> &copy)
+{
+    constexpr std::uint64_t kSlice = 100000;
+    const ReadingsRecord &rec = copy->rec;
+    // Rows the cap dropped meanwhile are gone.
+    copy->next = std::min(copy->end, std::max(copy->next, rec.dropped()));
+    const std::uint64_t stop = std::min(copy->end, copy->next + kSlice);
+    const auto &rows = rec.table().rows;
+    const auto from = rows.begin() + std::ptrdiff_t(copy->next - rec.dropped());
+    copy->table->rows.insert(copy->table->rows.end(), from, from + std::ptrdiff_t(stop - copy->next));
+    copy->next = stop;
+    if (copy->next < copy->end) {
+        QTimer::singleShot(0, context, [context, copy] { copyNextSlice(context, copy); });
+        return;
+    }
+    copy->table->texts = rec.table().texts;
+    std::shared_ptr<const ReadingsTable> table = copy->table;
+    copy->saver->start(copy->path, [table] { return readingsCsvDocument(*table); });
+}
+
+} // namespace
+
+frmRecords::frmRecords(RecordsRecorder &recorder, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_recorder(recorder)
+{
+    setObjectName(QStringLiteral("frmRecords"));
+    setWindowTitle(QStringLiteral("记录与曲线"));
+    resize(980, 680);
+
+    m_saver = new BackgroundSave(this);
+    connect(m_saver, &BackgroundSave::finished, this, [this](const QString &path, bool ok, const QString &reason) {
+        if (ok) {
+            lblSaveState->setText(QStringLiteral("已保存：%1").arg(QDir::toNativeSeparators(path)));
+        } else {
+            lblSaveState->setText(QStringLiteral("保存失败"));
+            showFileMessage(QStringLiteral("保存失败。"), reason);
+        }
+    });
+
+    auto *layout = new QVBoxLayout(this);
+    tabRecords = named(new QTabWidget(this), "tabRecords");
+    tabRecords->addTab(buildChartTab(), QStringLiteral("曲线"));
+    tabRecords->addTab(buildLogTab(), QStringLiteral("通信记录"));
+    tabRecords->addTab(buildReadingsTab(), QStringLiteral("数据记录"));
+    layout->addWidget(tabRecords, 1);
+    layout->addWidget(buildStats());
+    lblSaveState = named(new QLabel(this), "lblSaveState");
+    layout->addWidget(lblSaveState);
+
+    tmrRefresh = named(new QTimer(this), "tmrRefresh");
+    tmrRefresh->setInterval(kRefreshMs);
+    connect(tmrRefresh, &QTimer::timeout, this, &frmRecords::refresh);
+    connect(tabRecords, &QTabWidget::currentChanged, this, [this] {
+        m_shownGeneration = ~std::uint64_t(0);
+        refresh();
+    });
+
+    connect(&m_recorder, &RecordsRecorder::recordingFailed, this, [this](const QString &reason) {
+        refreshReadings();
+        showFileMessage(QStringLiteral("记录已停止：写入文件失败，已写入的数据保留在文件中。"), reason);
+    });
+}
+
+QWidget *frmRecords::buildChartTab()
+{
+    auto *page = new QWidget;
+    auto *v = new QVBoxLayout(page);
+    auto *bar = new QHBoxLayout;
+    bar->addWidget(new QLabel(QStringLiteral("时间跨度")));
+    cboSpan = named(new QComboBox, "cboSpan");
+    cboSpan->addItems({QStringLiteral("最近 1 分钟"), QStringLiteral("最近 10 分钟"), QStringLiteral("最近 1 小时"),
+                       QStringLiteral("全部")});
+    cboSpan->setCurrentIndex(1);
+    bar->addWidget(cboSpan);
+    chkFollow = named(new QCheckBox(QStringLiteral("跟随最新")), "chkFollow");
+    chkFollow->setChecked(true);
+    chkFollow->setToolTip(QStringLiteral("取消即暂停；用鼠标拖动或滚轮缩放时自动暂停"));
+    bar->addWidget(chkFollow);
+    bar->addStretch(1);
+    cmdSavePng = named(new QPushButton(QStringLiteral("保存图片…")), "cmdSavePng");
+    bar->addWidget(cmdSavePng);
+    v->addLayout(bar);
+    plotTrend = new TrendChart(page);
+    plotTrend->setMinimumHeight(300);
+    v->addWidget(plotTrend, 1);
+
+    connect(cboSpan, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int i) {
+        if (i >= 0 && i < int(std::size(TrendChart::kSpanSeconds)))
+            plotTrend->setSpanSeconds(TrendChart::kSpanSeconds[i]);
+        chkFollow->setChecked(true);
+        plotTrend->refresh(m_recorder.trend());
+    });
+    connect(chkFollow, &QCheckBox::toggled, this, [this](bool on) {
+        plotTrend->setFollowing(on);
+        if (on)
+            plotTrend->refresh(m_recorder.trend());
+    });
+    connect(plotTrend, &TrendChart::followingChanged, chkFollow, &QCheckBox::setChecked);
+    // A drag or zoom shows another span: draw what it holds.
+    connect(plotTrend->xAxis, qOverload<const QCPRange &>(&QCPAxis::rangeChanged), this, [this] {
+        if (!plotTrend->following())
+            m_shownGeneration = ~std::uint64_t(0);
+    });
+    connect(cmdSavePng, &QPushButton::clicked, this, [this] {
+        const QString path = askSavePath(QStringLiteral("保存图片"), QStringLiteral("曲线.png"),
+                                         QStringLiteral("PNG 图片 (*.png)"));
+        if (!path.isEmpty() && !plotTrend->savePng(path))
+            showFileMessage(QStringLiteral("保存失败。"), QDir::toNativeSeparators(path));
+    });
+    plotTrend->setSpanSeconds(TrendChart::kSpanSeconds[1]);
+    return page;
+}
+
+QWidget *frmRecords::buildLogTab()
+{
+    auto *page = new QWidget;
+    auto *v = new QVBoxLayout(page);
+    auto *bar = new QHBoxLayout;
+    bar->addWidget(new QLabel(QStringLiteral("显示")));
+    cboLogFilter = named(new QComboBox, "cboLogFilter");
+    cboLogFilter->addItems(
+        {QStringLiteral("全部"), QStringLiteral("仅发送"), QStringLiteral("仅接收"), QStringLiteral("仅故障")});
+    bar->addWidget(cboLogFilter);
+    lblLogCount = named(new QLabel, "lblLogCount");
+    bar->addWidget(lblLogCount, 1);
+    cmdCopyLog = named(new QPushButton(QStringLiteral("复制")), "cmdCopyLog");
+    cmdSaveLog = named(new QPushButton(QStringLiteral("保存记录…")), "cmdSaveLog");
+    bar->addWidget(cmdCopyLog);
+    bar->addWidget(cmdSaveLog);
+    v->addLayout(bar);
+
+    m_logModel = new TrafficLogModel(m_recorder.log(), this);
+    tblLog = named(new QTableView, "tblLog");
+    tblLog->setModel(m_logModel);
+    setUpRowTable(tblLog);
+    tblLog->horizontalHeader()->setStretchLastSection(true);
+    tblLog->setColumnWidth(TrafficLogModel::Time, 100);
+    tblLog->setColumnWidth(TrafficLogModel::Direction, 50);
+    tblLog->setColumnWidth(TrafficLogModel::Hex, 330);
+    v->addWidget(tblLog, 1);
+
+    auto *copy = new QAction(tblLog);
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutContext(Qt::WidgetShortcut);
+    tblLog->addAction(copy);
+    connect(copy, &QAction::triggered, this, &frmRecords::copySelectedRows);
+    connect(cmdCopyLog, &QPushButton::clicked, this, &frmRecords::copySelectedRows);
+    connect(cboLogFilter, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int i) {
+        m_logModel->setFilter(TrafficLogModel::Filter(std::max(0, i)));
+        tblLog->scrollToBottom();
+        refresh();
+    });
+    connect(cmdSaveLog, &QPushButton::clicked, this, [this] {
+        const QString path = askSavePath(QStringLiteral("保存通信记录"), QStringLiteral("通信记录.csv"),
+                                         QStringLiteral("CSV 文件 (*.csv);;文本文件 (*.txt)"));
+        if (!path.isEmpty())
+            saveLogTo(path);
+    });
+    return page;
+}
+
+QWidget *frmRecords::buildReadingsTab()
+{
+    auto *page = new QWidget;
+    auto *v = new QVBoxLayout(page);
+    lblReadings = named(new QLabel, "lblReadings");
+    v->addWidget(lblReadings);
+    auto *bar = new QHBoxLayout;
+    cmdSaveData = named(new QPushButton(QStringLiteral("保存数据…")), "cmdSaveData");
+    cmdRecordFile = named(new QPushButton(QStringLiteral("记录到文件…")), "cmdRecordFile");
+    bar->addWidget(cmdSaveData);
+    bar->addWidget(cmdRecordFile);
+    bar->addStretch(1);
+    v->addLayout(bar);
+    lblRecording = named(new QLabel, "lblRecording");
+    lblRecording->setWordWrap(true);
+    v->addWidget(lblRecording);
+    m_readingsModel = new ReadingsModel(m_recorder.readings(), this);
+    tblReadings = named(new QTableView, "tblReadings");
+    tblReadings->setModel(m_readingsModel);
+    setUpRowTable(tblReadings);
+    tblReadings->horizontalHeader()->setDefaultSectionSize(64);
+    tblReadings->setColumnWidth(0, 100);
+    v->addWidget(tblReadings, 1);
+
+    connect(cmdSaveData, &QPushButton::clicked, this, [this] {
+        const QString path =
+            askSavePath(QStringLiteral("保存数据"), QStringLiteral("数据.csv"), QStringLiteral("CSV 文件 (*.csv)"));
+        if (!path.isEmpty())
+            saveDataTo(path);
+    });
+    connect(cmdRecordFile, &QPushButton::clicked, this, [this] {
+        if (m_recorder.recording()) {
+            stopRecording();
+            return;
+        }
+        const QString path =
+            askSavePath(QStringLiteral("记录到文件"), QStringLiteral("记录.csv"), QStringLiteral("CSV 文件 (*.csv)"));
+        if (!path.isEmpty())
+            startRecordingTo(path);
+    });
+    return page;
+}
+
+QGroupBox *frmRecords::buildStats()
+{
+    fraStats = named(new QGroupBox(QStringLiteral("线路统计（本次循环）")), "fraStats");
+    auto *v = new QVBoxLayout(fraStats);
+    lblStats = named(new QLabel, "lblStats");
+    lblStats->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Opaque, so a changed count repaints the label and not the frame beneath.
+    lblStats->setAutoFillBackground(true);
+    v->addWidget(lblStats);
+    lblLineWarning = named(new QLabel, "lblLineWarning");
+    lblLineWarning->setStyleSheet(QStringLiteral("color: #C00000;"));
+    lblLineWarning->setWordWrap(true);
+    lblLineWarning->setAutoFillBackground(true);
+    lblLineWarning->hide();
+    v->addWidget(lblLineWarning);
+    return fraStats;
+}
+
+QString frmRecords::askSavePath(const QString &title, const QString &name, const QString &filters)
+{
+    return QFileDialog::getSaveFileName(this, title, QDir::home().filePath(name), filters);
+}
+
+void frmRecords::showFileMessage(const QString &text, const QString &reason)
+{
+    auto *box = new QMessageBox(QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok, isVisible() ? this : parentWidget());
+    box->setObjectName(QStringLiteral("message"));
+    box->setInformativeText(reason);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    // Modal, but without a nested event loop: polling and the log go on.
+    box->setWindowModality(Qt::ApplicationModal);
+    box->open();
+}
+
+void frmRecords::saveLogTo(const QString &path)
+{
+    const bool csv = QFileInfo(path).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0;
+    auto rows = std::make_shared<const std::deque<TrafficEntry>>(m_recorder.log().rows());
+    lblSaveState->setText(QStringLiteral("正在保存…"));
+    m_saver->start(path, [rows, csv] { return csv ? trafficCsvDocument(*rows) : trafficTextDocument(*rows); });
+}
+
+void frmRecords::saveDataTo(const QString &path)
+{
+    const ReadingsRecord &rec = m_recorder.readings();
+    auto copy = std::make_shared<SliceCopy>(SliceCopy{rec, m_saver, path});
+    copy->next = rec.dropped();
+    copy->end = rec.dropped() + rec.size();
+    lblSaveState->setText(QStringLiteral("正在保存…"));
+    copyNextSlice(this, copy);
+}
+
+bool frmRecords::startRecordingTo(const QString &path)
+{
+    QString reason;
+    const bool ok = m_recorder.startRecording(path, &reason);
+    if (!ok)
+        showFileMessage(QStringLiteral("无法开始记录。"), reason);
+    refreshReadings();
+    return ok;
+}
+
+void frmRecords::stopRecording()
+{
+    m_recorder.stopRecording();
+    refreshReadings();
+}
+
+void frmRecords::copySelectedRows()
+{
+    QModelIndexList rows = tblLog->selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end());
+    std::string text;
+    OffsetCache offsets;
+    for (const QModelIndex &i : rows) {
+        const TrafficEntry &e = m_logModel->entry(i.row());
+        text += trafficTextLine(e, offsets.at(e.time));
+    }
+    QApplication::clipboard()->setText(QString::fromStdString(text));
+}
+
+void frmRecords::showEvent(QShowEvent *e)
+{
+    QWidget::showEvent(e);
+    m_sinceStats.invalidate();
+    m_shownGeneration = ~std::uint64_t(0);
+    refresh();
+    tmrRefresh->start();
+}
+
+void frmRecords::hideEvent(QHideEvent *e)
+{
+    tmrRefresh->stop();
+    QWidget::hideEvent(e);
+}
+
+void frmRecords::refresh()
+{
+    // The warning follows the polling timer, which records nothing: look each
+    // time, but retell the counts twice a second at most.
+    if (!m_sinceStats.isValid() || m_sinceStats.elapsed() >= kStatsMs) {
+        m_sinceStats.start();
+        refreshStats();
+    }
+    if (m_recorder.generation() == m_shownGeneration)
+        return;
+    const bool forced = m_shownGeneration == ~std::uint64_t(0);
+    if (tabRecords->currentIndex() == 0) {
+        // Readings that come between two redraws wait for the next one.
+        if (forced)
+            plotTrend->refresh(m_recorder.trend());
+        else if (!plotTrend->refreshIfDue(m_recorder.trend()))
+            return;
+    } else if (!forced && m_sinceTable.isValid() && m_sinceTable.elapsed() < kTableMs) {
+        // A table scrolled on by every poll repaints all its cells: twice a
+        // second is enough to read along.
+        return;
+    }
+    m_sinceTable.start();
+    m_shownGeneration = m_recorder.generation();
+    switch (tabRecords->currentIndex()) {
+    case 0:
+        break;
+    case 1: {
+        QScrollBar *bar = tblLog->verticalScrollBar();
+        const bool atEnd = bar->value() >= bar->maximum();
+        m_logModel->sync();
+        const auto &log = m_recorder.log();
+        lblLogCount->setText(QStringLiteral("共 %1 行，上限 %2 行，已丢弃最早的 %3 行")
+                                 .arg(log.size())
+                                 .arg(log.cap())
+                                 .arg(log.dropped()));
+        if (atEnd)
+            tblLog->scrollToBottom();
+        break;
+    }
+    default:
+        refreshReadings();
+        break;
+    }
+}
+
+void frmRecords::refreshReadings()
+{
+    QScrollBar *bar = tblReadings->verticalScrollBar();
+    const bool atEnd = bar->value() >= bar->maximum();
+    m_readingsModel->sync();
+    if (atEnd)
+        tblReadings->scrollToBottom();
+    const auto &r = m_recorder.readings();
+    lblReadings->setText(QStringLiteral("已保存在内存中的数据：%1 行（上限 %2 行，已丢弃 %3 行）")
+                             .arg(r.size())
+                             .arg(ReadingsRecord::kDefaultCap)
+                             .arg(r.dropped()));
+    if (m_recorder.recording()) {
+        cmdRecordFile->setText(QStringLiteral("停止记录"));
+        lblRecording->setText(QStringLiteral("正在记录到 %1，已写入 %2 行")
+                                  .arg(QDir::toNativeSeparators(m_recorder.recordingPath()))
+                                  .arg(m_recorder.rowsRecorded()));
+    } else {
+        cmdRecordFile->setText(QStringLiteral("记录到文件…"));
+        lblRecording->setText(QStringLiteral("未在记录"));
+    }
+}
+
+void frmRecords::refreshStats()
+{
+    const LineStats::Summary s = m_recorder.stats().summary();
+    lblStats->setText(QStringLiteral("请求 %1　应答 %2　缺失应答 %3　CRC 错误 %4　异常应答 %5\n"
+                                     "实际周期 平均 %6 ms　最小 %7 ms　最大 %8 ms　　应答时间 中位数 %9 ms　最大 %10 ms")
+                          .arg(s.requests)
+                          .arg(s.replies)
+                          .arg(s.missing)
+                          .arg(s.crcErrors)
+                          .arg(s.exceptions)
+                          .arg(ms(s.periodMeanMs), ms(s.periodMinMs), ms(s.periodMaxMs), ms(s.replyMedianMs),
+                               ms(s.replyMaxMs)));
+    const int period = m_recorder.pollingPeriodMs();
+    const int count = m_recorder.lastReadCount();
+    const auto line = parseLineFormat(m_recorder.lineSettings().toStdString());
+    if (period > 0 && count > 0 && line && periodTooShort(period, count, *line)) {
+        lblLineWarning->setText(
+            QStringLiteral("警告：循环周期 %1 ms 短于线路所需的 %2 ms（%3 个寄存器，%4 波特），"
+                           "请求与应答会在半双工 RS-485 线路上冲突。")
+                .arg(period)
+                .arg(readLineTimeMs(count, *line), 0, 'f', 1)
+                .arg(count)
+                .arg(line->baud));
+        lblLineWarning->show();
+    } else {
+        lblLineWarning->hide();
+    }
+}

@@ -1,0 +1,42 @@
+#pragma once
+#include <QByteArray>
+#include <QMetaMethod>
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <optional>
+#include <string>
+
+// What one register read showed: bit k of `mask` set when it wrote row k, the
+// thirteen row texts as they then stand, and the numbers of the rows it wrote.
+struct RowsShown {
+    unsigned mask = 0;
+    std::array<std::string, 13> texts;
+    std::array<std::optional<double>, 13> values;
+};
+
+// All the records learn from the window that drives the line: the traffic,
+// each register read's rows, the start of a polling run with its period, and
+// the line settings. The window implements it and emits; the records listen
+// and ask, and never see the window itself.
+class LineFeed : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // The polling period in force, 0 when not polling.
+    virtual int pollingPeriodMs() const = 0;
+    // The line settings, as "9600,N,8,1".
+    virtual QString lineSettings() const = 0;
+
+    // Whether anyone listens for rows, so the window gathers their texts only then.
+    bool rowsWatched() const { return isSignalConnected(QMetaMethod::fromSignal(&LineFeed::rowsShown)); }
+
+signals:
+    void sent(const QByteArray &bytes);
+    void arrived(const QByteArray &chunk);
+    void blockTaken(const QByteArray &block);
+    void rowsShown(const RowsShown &rows);
+    void pollingStarted(int periodMs);
+};

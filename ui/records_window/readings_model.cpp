@@ -1,0 +1,64 @@
+#include "readings_model.h"
+
+#include "records/time_stamp.h"
+
+using namespace zpv::rec;
+
+namespace {
+const char *const kColumns[14] = {"时间",     "温度值",   "湿度值",   "继电状态", "温度上限", "温度下限", "温度回差",
+                                  "温度校正", "湿度上限", "湿度下限", "湿度回差", "湿度校正", "控制模式", "波特率"};
+} // namespace
+
+ReadingsModel::ReadingsModel(const ReadingsRecord &record, QObject *parent)
+    : QAbstractTableModel(parent), m_record(record)
+{
+    m_first = m_end = record.dropped();
+    sync();
+}
+
+void ReadingsModel::sync()
+{
+    const std::uint64_t first = m_record.dropped();
+    const std::uint64_t end = first + m_record.size();
+    if (first > m_first) {
+        const std::uint64_t gone = std::min(first, m_end) - m_first;
+        if (gone > 0) {
+            beginRemoveRows({}, 0, int(gone) - 1);
+            m_first += gone;
+            endRemoveRows();
+        }
+        m_first = first;
+        m_end = std::max(m_end, first);
+    }
+    if (end > m_end) {
+        beginInsertRows({}, int(m_end - m_first), int(end - m_first) - 1);
+        m_end = end;
+        endInsertRows();
+    }
+}
+
+int ReadingsModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_end - m_first); }
+
+int ReadingsModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : 1 + kRowCount; }
+
+QVariant ReadingsModel::data(const QModelIndex &index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid())
+        return {};
+    const std::size_t row = std::size_t(m_first - m_record.dropped()) + std::size_t(index.row());
+    if (row >= m_record.size())
+        return {};
+    if (index.column() == 0) {
+        const TimeUs t = m_record.time(row);
+        return QString::fromStdString(clockTime(t, localOffsetMinutes(t)));
+    }
+    const std::string_view text = m_record.text(row, index.column() - 1);
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+QVariant ReadingsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section > kRowCount)
+        return {};
+    return QString::fromUtf8(kColumns[section]);
+}

@@ -1,0 +1,136 @@
+#include "records_recorder.h"
+
+#include "fs_path.h"
+#include "line_feed.h"
+
+#include <QTimer>
+
+using namespace zpv::rec;
+
+namespace {
+
+const std::uint8_t *bytesOf(const QByteArray &b) { return reinterpret_cast<const std::uint8_t *>(b.constData()); }
+
+} // namespace
+
+RecordsRecorder::RecordsRecorder(LineFeed &feed, QObject *parent) : QObject(parent), m_feed(feed)
+{
+    m_quiet = new QTimer(this);
+    m_quiet->setSingleShot(true);
+    connect(m_quiet, &QTimer::timeout, this, &RecordsRecorder::onQuietCheck);
+    setAttached(true);
+}
+
+void RecordsRecorder::setAttached(bool on)
+{
+    for (const auto &c : m_connections)
+        disconnect(c);
+    m_connections.clear();
+    if (!on)
+        return;
+    m_connections = {
+        connect(&m_feed, &LineFeed::sent, this, &RecordsRecorder::onSent),
+        connect(&m_feed, &LineFeed::arrived, this, &RecordsRecorder::onArrived),
+        connect(&m_feed, &LineFeed::blockTaken, this, &RecordsRecorder::flushReceived),
+        connect(&m_feed, &LineFeed::rowsShown, this, &RecordsRecorder::onRows),
+        connect(&m_feed, &LineFeed::pollingStarted, this, &RecordsRecorder::onPollingStarted),
+    };
+}
+
+void RecordsRecorder::onSent(const QByteArray &bytes)
+{
+    flushReceived();
+    const TimeUs t = m_clock();
+    m_log.addSent(t, bytesOf(bytes), std::size_t(bytes.size()));
+    m_stats.onRequest(t, bytesOf(bytes), std::size_t(bytes.size()));
+    ++m_generation;
+}
+
+void RecordsRecorder::onArrived(const QByteArray &chunk)
+{
+    const TimeUs t = m_clock();
+    // The statistics see every chunk: a reply completes with its last byte.
+    m_stats.onBlock(t, bytesOf(chunk), std::size_t(chunk.size()));
+    m_pending += chunk;
+    m_pendingLast = t;
+    if (!m_quiet->isActive())
+        m_quiet->start(kQuietMs);
+    ++m_generation;
+}
+
+void RecordsRecorder::onQuietCheck()
+{
+    if (m_pending.isEmpty())
+        return;
+    const std::int64_t quietUs = m_clock() - m_pendingLast;
+    if (quietUs >= std::int64_t(kQuietMs) * 1000)
+        flushReceived();
+    else
+        m_quiet->start(int(kQuietMs - quietUs / 1000));
+}
+
+void RecordsRecorder::flushReceived()
+{
+    if (m_pending.isEmpty())
+        return;
+    m_log.addReceived(m_pendingLast, bytesOf(m_pending), std::size_t(m_pending.size()));
+    m_pending.clear();
+    ++m_generation;
+}
+
+void RecordsRecorder::onRows(const RowsShown &rows)
+{
+    const TimeUs t = m_clock();
+    m_readings.add(t, rows.texts);
+    m_trend.add(t, rows.mask, rows.values);
+    ++m_generation;
+    if (m_stream.isOpen()
+        && !m_stream.append(readingsCsvLine(m_readings.table(), m_readings.size() - 1, m_offsets.at(t)))) {
+        const QString reason = fileErrorReason(m_stream.error(), m_stream.errorText());
+        // Told from the event loop: this runs inside the reply handling.
+        QTimer::singleShot(0, this, [this, reason] { emit recordingFailed(reason); });
+    }
+}
+
+void RecordsRecorder::onPollingStarted()
+{
+    m_stats.reset();
+    ++m_generation;
+}
+
+bool RecordsRecorder::startRecording(const QString &path, QString *reason)
+{
+    m_recordingPath = path;
+    if (m_stream.open(fsPath(path), readingsCsvHeader()))
+        return true;
+    if (reason)
+        *reason = fileErrorReason(m_stream.error(), m_stream.errorText());
+    return false;
+}
+
+void RecordsRecorder::stopRecording() { m_stream.close(); }
+
+int RecordsRecorder::pollingPeriodMs() const { return m_feed.pollingPeriodMs(); }
+
+QString RecordsRecorder::lineSettings() const { return m_feed.lineSettings(); }
+
+QString RecordsRecorder::fileErrorReason(FileError error, const std::string &systemText)
+{
+    QString reason;
+    switch (error) {
+    case FileError::Open:
+        reason = QStringLiteral("无法创建文件");
+        break;
+    case FileError::Write:
+        reason = QStringLiteral("无法写入文件（磁盘已满或设备已移除）");
+        break;
+    case FileError::Removed:
+        reason = QStringLiteral("文件已被删除");
+        break;
+    case FileError::None:
+        break;
+    }
+    if (!systemText.empty())
+        reason += QStringLiteral("：") + QString::fromLocal8Bit(systemText.c_str());
+    return reason;
+}

@@ -1,0 +1,88 @@
+#pragma once
+#include "records/csv_writer.h"
+#include "records/line_stats.h"
+#include "records/readings_record.h"
+#include "records/traffic_log.h"
+#include "records/trend_series.h"
+
+#include <QObject>
+#include <QString>
+
+#include <vector>
+
+class LineFeed;
+class QTimer;
+struct RowsShown;
+
+// Watches the line and the decoded rows through the window's feed and keeps them in bounded
+// memory, whether the records window is open or not. Per request and per
+// reply it only stores bytes, times and row texts; notes and files are made
+// when they are looked at.
+class RecordsRecorder : public QObject {
+    Q_OBJECT
+public:
+    explicit RecordsRecorder(LineFeed &feed, QObject *parent = nullptr);
+
+    // Attached (from the start) it records; detached the window runs as if
+    // it were not there, which the benches compare against.
+    void setAttached(bool on);
+
+    const zpv::rec::TrafficLog &log() const { return m_log; }
+    const zpv::rec::ReadingsRecord &readings() const { return m_readings; }
+    const zpv::rec::TrendSeries &trend() const { return m_trend; }
+    const zpv::rec::LineStats &stats() const { return m_stats; }
+    // Rises with every change, so a view knows when to redraw.
+    std::uint64_t generation() const { return m_generation; }
+
+    // Streams every new readings row to path; false with a Chinese reason.
+    bool startRecording(const QString &path, QString *reason);
+    void stopRecording();
+    bool recording() const { return m_stream.isOpen(); }
+    QString recordingPath() const { return m_recordingPath; }
+    std::uint64_t rowsRecorded() const { return m_stream.rowsWritten(); }
+
+    // What the line-time warning weighs: the polling period in force (0 when
+    // not polling), the register count of the last read and the line settings.
+    int pollingPeriodMs() const;
+    int lastReadCount() const { return m_stats.lastReadCount(); }
+    QString lineSettings() const;
+
+    // The clock stamping what is recorded (the wall clock unless a bench or a
+    // test sets another, to lay down hours of history at once).
+    using Clock = zpv::rec::TimeUs (*)();
+    void setClock(Clock clock) { m_clock = clock ? clock : &zpv::rec::nowUs; }
+
+    // A Chinese reason for a file error.
+    static QString fileErrorReason(zpv::rec::FileError error, const std::string &systemText);
+
+signals:
+    // The recording stopped on a file error; rows written before it stay.
+    void recordingFailed(const QString &reason);
+
+private:
+    void onSent(const QByteArray &bytes);
+    void onArrived(const QByteArray &chunk);
+    void flushReceived();
+    void onQuietCheck();
+    void onRows(const RowsShown &rows);
+    void onPollingStarted();
+
+    LineFeed &m_feed;
+    std::vector<QMetaObject::Connection> m_connections;
+    zpv::rec::TrafficLog m_log;
+    zpv::rec::ReadingsRecord m_readings;
+    zpv::rec::TrendSeries m_trend;
+    zpv::rec::LineStats m_stats;
+    zpv::rec::CsvStream m_stream;
+    zpv::rec::OffsetCache m_offsets;
+    QString m_recordingPath;
+    Clock m_clock = &zpv::rec::nowUs;
+    // Bytes arrived since the last log row: they become one received row when
+    // the window takes its block, when the next request goes, or once the
+    // line has been quiet for kQuietMs (a reply too short to notify the window).
+    static constexpr int kQuietMs = 100;
+    QByteArray m_pending;
+    zpv::rec::TimeUs m_pendingLast = 0;
+    QTimer *m_quiet = nullptr;
+    std::uint64_t m_generation = 0;
+};
