@@ -162,7 +162,7 @@ int replyBench()
                                                   "70.00", "50.00", "2.00", "0.10",  "1",     "9600"};
 
     std::vector<double> samples, delivery, window;
-    int done = 0, wrong = 0, badRequests = 0;
+    int done = 0, wrong = 0, right = 0, badRequests = 0;
     std::int64_t t0 = 0;
     std::string request;
     QEventLoop loop;
@@ -212,9 +212,10 @@ int replyBench()
             return;
         const std::int64_t t1 = bench::nowNs();
         watchdog.stop();
-        if (!rowsAre(w, expected))
-            ++wrong;
+        const bool rowsRight = rowsAre(w, expected);
+        wrong += !rowsRight;
         if (done >= kWarmup) {
+            right += rowsRight;
             samples.push_back(double(t1 - t0) / 1000.0);
             delivery.push_back(double(g_replyReadAt - t0) / 1000.0);
             window.push_back(double(t1 - g_replyReadAt) / 1000.0);
@@ -230,7 +231,7 @@ int replyBench()
     loop.exec();
 
     const bool complete = int(samples.size()) == kReplies && wrong == 0 && badRequests == 0 && timeouts == 0;
-    bench::row(b, "replies shown right", std::to_string(int(samples.size())) + "/" + std::to_string(kReplies),
+    bench::row(b, "replies shown right", std::to_string(right) + "/" + std::to_string(kReplies),
                "all", bench::verdict(complete));
     bench::row(b, "last reply byte -> 13 rows set, median", bench::fmt("%.1f us", bench::percentile(samples, 50)), "-",
                "info");
