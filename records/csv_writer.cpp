@@ -1,27 +1,8 @@
 #include "records/csv_writer.h"
 
-#include <cerrno>
-#include <cstring>
-
-#ifdef _WIN32
-#include <cwchar>
-#else
-#include <sys/stat.h>
-#endif
-
 namespace zpv::rec {
 
 namespace {
-
-std::FILE *openFile(const std::filesystem::path &path, const char *mode)
-{
-#ifdef _WIN32
-    std::wstring wmode(mode, mode + std::strlen(mode));
-    return _wfopen(path.c_str(), wmode.c_str());
-#else
-    return std::fopen(path.c_str(), mode);
-#endif
-}
 
 const char *const kReadingColumns[13] = {
     "温度值 (℃)",   "湿度值 (%RH)",   "继电状态",       "温度上限 (℃)",   "温度下限 (℃)",
@@ -61,12 +42,14 @@ std::string csvLine(const std::vector<std::string> &fields)
 
 int OffsetCache::at(TimeUs t)
 {
-    const std::int64_t hour = t / 3600000000LL;
+    constexpr std::int64_t kHourUs = 3600000000LL;
+    const std::int64_t hour = t / kHourUs - (t % kHourUs < 0);
     if (hour != m_hour) {
         m_hour = hour;
-        m_offset = localOffsetMinutes(t);
+        m_offset = localOffsetMinutes(hour * kHourUs);
+        m_changes = localOffsetMinutes(hour * kHourUs + kHourUs - 1) != m_offset;
     }
-    return m_offset;
+    return m_changes ? localOffsetMinutes(t) : m_offset;
 }
 
 std::string readingsCsvHeader()
@@ -126,85 +109,6 @@ std::string trafficTextDocument(const std::deque<TrafficEntry> &rows)
     for (const TrafficEntry &e : rows)
         out += trafficTextLine(e, offsets.at(e.time));
     return out;
-}
-
-CsvStream::~CsvStream() { close(); }
-
-void CsvStream::fail(FileError e, int err)
-{
-    m_error = e;
-    m_errorText = err ? std::strerror(err) : std::string();
-    close();
-}
-
-bool CsvStream::open(const std::filesystem::path &path, const std::string &header)
-{
-    close();
-    m_rows = 0;
-    m_error = FileError::None;
-    m_errorText.clear();
-    errno = 0;
-    m_file = openFile(path, "wb");
-    if (!m_file) {
-        fail(FileError::Open, errno);
-        return false;
-    }
-    return write(kUtf8Bom) && write(header);
-}
-
-bool CsvStream::write(std::string_view bytes)
-{
-    if (!m_file)
-        return false;
-    errno = 0;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), m_file) != bytes.size() || std::fflush(m_file) != 0) {
-        fail(FileError::Write, errno);
-        return false;
-    }
-#ifndef _WIN32
-    // Writing on into a file that was deleted would lose every row silently.
-    struct stat st {};
-    if (::fstat(fileno(m_file), &st) == 0 && st.st_nlink == 0) {
-        fail(FileError::Removed, 0);
-        return false;
-    }
-#endif
-    return true;
-}
-
-bool CsvStream::append(const std::string &line)
-{
-    if (!write(line))
-        return false;
-    ++m_rows;
-    return true;
-}
-
-void CsvStream::close()
-{
-    if (m_file)
-        std::fclose(m_file);
-    m_file = nullptr;
-}
-
-bool writeWholeFile(const std::filesystem::path &path, const std::string &content, std::string *errorText)
-{
-    errno = 0;
-    std::FILE *f = openFile(path, "wb");
-    if (!f) {
-        if (errorText)
-            *errorText = std::strerror(errno);
-        return false;
-    }
-    const bool ok = std::fwrite(content.data(), 1, content.size(), f) == content.size();
-    const int writeErr = errno;
-    const bool closed = std::fclose(f) == 0;
-    if (!ok || !closed) {
-        if (errorText)
-            *errorText = std::strerror(writeErr ? writeErr : errno);
-        return false;
-    }
-    return true;
 }
 
 } // namespace zpv::rec

@@ -67,7 +67,9 @@ bool otherAdapter(const PortRecord &a, const PortRecord &b)
             return true;
         return !a.serialNumber.isEmpty() && !b.serialNumber.isEmpty() && a.serialNumber != b.serialNumber;
     }
-    return a.hasIds != b.hasIds;
+    // One side listed without its USB ids (udev not done yet, or a driver
+    // that gives none) says nothing against the other.
+    return false;
 }
 
 // Adapters without a serial number of their own (CH340 and the like): the
@@ -173,10 +175,28 @@ void PortMap::lookup(int heldPort)
         else
             m_entries[i].present = false;
     }
+    constexpr int kWaits = -2; // the open entry's own adapter, back under another node
     QList<int> entryOf(found.size(), -1);
+    if (held >= 0 && held < kEntries) {
+        const Entry &open = m_entries[held];
+        const QString fallback = CommControl::deviceForPort(held + 1);
+        for (int k = 0; k < found.size(); ++k) {
+            if (open.taken && sameAdapter(open.record, found[k])) {
+                // Replugged while its entry is open: it returns to that entry
+                // once the port is closed, not to a second one now.
+                entryOf[k] = kWaits;
+            } else if (!open.taken && nodeOf(found[k].systemLocation) == nodeOf(fallback)) {
+                // The device the entry has open on its on-board name, now
+                // listed: it is that entry's, under the same path.
+                entryOf[k] = held;
+                found[k].systemLocation = fallback;
+                m_entries[held].taken = true;
+            }
+        }
+    }
     auto follow = [&](auto fits) {
         for (int k = 0; k < found.size(); ++k) {
-            if (entryOf[k] >= 0)
+            if (entryOf[k] != -1)
                 continue;
             for (int i = 0; i < kEntries; ++i) {
                 if (!matched[i] && m_entries[i].taken && fits(m_entries[i].record, found[k])) {
@@ -187,8 +207,12 @@ void PortMap::lookup(int heldPort)
             }
         }
     };
-    // By identity first, then by node name, then by model for adapters
-    // that carry no serial number.
+    // By identity on the same node first (clones that share a serial number
+    // stay apart), then by identity, then by node name, then by model for
+    // adapters that carry no serial number.
+    follow([](const PortRecord &was, const PortRecord &now) {
+        return sameAdapter(was, now) && nodeOf(was.systemLocation) == nodeOf(now.systemLocation);
+    });
     follow(sameAdapter);
     follow([](const PortRecord &was, const PortRecord &now) {
         return nodeOf(was.systemLocation) == nodeOf(now.systemLocation) && !otherAdapter(was, now);
@@ -196,7 +220,7 @@ void PortMap::lookup(int heldPort)
     follow(sameModel);
     // What is new takes the first entry nobody has.
     for (int k = 0; k < found.size(); ++k) {
-        if (entryOf[k] >= 0)
+        if (entryOf[k] != -1)
             continue;
         for (int i = 0; i < kEntries; ++i) {
             if (!m_entries[i].taken && i != held && !namedByEnvironment(i + 1)) {
@@ -208,9 +232,14 @@ void PortMap::lookup(int heldPort)
     }
     for (int k = 0; k < found.size(); ++k) {
         if (entryOf[k] < 0)
-            continue; // more ports than entries
-        m_entries[entryOf[k]].record = found[k];
-        m_entries[entryOf[k]].present = true;
+            continue; // more ports than entries, or waiting for the open entry
+        Entry &e = m_entries[entryOf[k]];
+        // Listed for once without what it said about itself before, at the
+        // same node: it keeps being known by it.
+        if (!found[k].hasIds && nodeOf(e.record.systemLocation) == nodeOf(found[k].systemLocation))
+            fillGaps(found[k], e.record);
+        e.record = found[k];
+        e.present = true;
     }
     m_listed = listed;
 }

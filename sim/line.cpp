@@ -82,18 +82,18 @@ std::unique_ptr<Line> Line::openPseudoTerminal(unsigned baud, std::string &slave
     return line;
 }
 
-std::unique_ptr<Line> Line::openDevice(const std::string &path, unsigned baud, std::string &error)
+int Line::openRaw(const std::string &path, unsigned baud, std::string &error)
 {
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         error = lastError(path.c_str());
-        return nullptr;
+        return -1;
     }
-    std::unique_ptr<Line> line(new Line(fd, false, baud));
     termios t{};
     if (::tcgetattr(fd, &t) != 0) {
         error = lastError((path + " is not a terminal").c_str());
-        return nullptr;
+        ::close(fd);
+        return -1;
     }
     ::cfmakeraw(&t);
     // CLOCAL: no carrier on a bench line, and its absence must not hang up.
@@ -103,10 +103,33 @@ std::unique_ptr<Line> Line::openDevice(const std::string &path, unsigned baud, s
     ::cfsetospeed(&t, speedFor(baud));
     if (::tcsetattr(fd, TCSANOW, &t) != 0) {
         error = lastError("tcsetattr");
-        return nullptr;
+        ::close(fd);
+        return -1;
     }
     ::tcflush(fd, TCIOFLUSH);
+    return fd;
+}
+
+std::unique_ptr<Line> Line::openDevice(const std::string &path, unsigned baud, std::string &error)
+{
+    const int fd = openRaw(path, baud, error);
+    if (fd < 0)
+        return nullptr;
+    std::unique_ptr<Line> line(new Line(fd, false, baud));
+    line->m_path = path;
     return line;
+}
+
+bool Line::reopen(std::string &error)
+{
+    if (m_pseudoTerminal)
+        return true; // a master outlives any close of the other end
+    const int fd = openRaw(m_path, m_baud, error);
+    if (fd < 0)
+        return false;
+    ::close(m_fd);
+    m_fd = fd;
+    return true;
 }
 
 Line::Wait Line::wait(int timeoutMs)
@@ -121,13 +144,17 @@ Line::Wait Line::wait(int timeoutMs)
     if (p.revents & POLLIN)
         return Wait::Readable;
     if (p.revents & POLLHUP)
-        return m_pseudoTerminal ? Wait::PeerClosed : Wait::Failed;
+        return Wait::PeerClosed;
     return Wait::Failed;
 }
 
 long Line::readSome(std::uint8_t *buffer, std::size_t size)
 {
     const ssize_t n = ::read(m_fd, buffer, size);
+    // A tty with nothing waiting reads EAGAIN here; 0 is the end of the line:
+    // it hung up, and polls readable from now on.
+    if (n == 0 && size > 0)
+        return kClosed;
     if (n >= 0)
         return static_cast<long>(n);
     if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)

@@ -13,11 +13,11 @@ public:
     enum class Wait {
         Readable,
         Timeout,
-        PeerClosed,  // pseudo-terminal only: no one holds the other end open
+        PeerClosed,  // no one holds the other end open, or the device hung up
         Interrupted, // a signal arrived
         Failed,      // the device is gone or the descriptor broke
     };
-    static constexpr long kClosed = -2; // readSome: the other end is closed
+    static constexpr long kClosed = -2; // readSome: the other end is closed or hung up
 
     // A new pseudo-terminal pair; slavePath gets the end the tool opens.
     // No descriptor of that end is kept here: on Linux a master reports the
@@ -44,13 +44,21 @@ public:
     // pseudo-terminal does not get a reply meant for its predecessor.
     void dropPendingOutput();
 
+    // A device that hung up stays hung up on this descriptor: opens its path
+    // again, with the same settings. False (and the line as it was) while
+    // the device is not back.
+    bool reopen(std::string &error);
+    bool isPseudoTerminal() const { return m_pseudoTerminal; }
+
     bool setBaud(unsigned baud);
     unsigned baud() const { return m_baud; }
 
 private:
     Line(int fd, bool pseudoTerminal, unsigned baud);
+    static int openRaw(const std::string &path, unsigned baud, std::string &error);
 
     int m_fd;
+    std::string m_path; // a device's, for reopening it
     bool m_pseudoTerminal;
     unsigned m_baud;
 };

@@ -48,6 +48,8 @@ constexpr milliseconds kPeerGrace{1000};
 // the wait from spinning.
 constexpr milliseconds kNeverOpenedPause{50};
 constexpr milliseconds kClosedPause{20};
+// Between tries to open a hung-up device again.
+constexpr milliseconds kHungUpPause{200};
 constexpr int kIdlePollMs = 200;
 // A partial frame is dropped after 3.5 characters of silence, but never
 // sooner than this: the scheduler may split a request written all at once.
@@ -141,6 +143,19 @@ int main(int argc, char **argv)
         if (event == Line::Wait::Failed) {
             std::fprintf(stderr, "%s: the line failed\n", program.c_str());
             return 1;
+        }
+        if (event == Line::Wait::PeerClosed && !line->isPseudoTerminal()) {
+            // A hung-up device polls readable and reads nothing for good: the
+            // run ends, or under --stay waits calmly for the device to return.
+            if (!options->stay) {
+                std::fprintf(stderr, "%s: the line hung up; ending\n", program.c_str());
+                return 0;
+            }
+            frames.clear();
+            pause(kHungUpPause);
+            std::string reopenError;
+            line->reopen(reopenError);
+            continue;
         }
         if (event == Line::Wait::PeerClosed) {
             // On some kernels a master hangs up before the first open too:

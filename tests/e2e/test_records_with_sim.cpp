@@ -308,7 +308,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(w.recorder->rowsRecorded() >= 2, kHangMs);
         QVERIFY(QFile::remove(path)); // someone deletes the file
         QTRY_COMPARE_WITH_TIMEOUT(catcher.messages.size(), 2, kHangMs);
-        QCOMPARE(catcher.messages[1].text, QStringLiteral("记录已停止：写入文件失败，已写入的数据保留在文件中。"));
+        QCOMPARE(catcher.messages[1].text, QStringLiteral("记录已停止：文件已被删除，已写入的数据随文件一起删除。"));
         QVERIFY(!w.recorder->recording());
         QTRY_COMPARE_WITH_TIMEOUT(r->cmdRecordFile->text(), QStringLiteral("记录到文件…"), kHangMs);
         // Polling goes on, and the rows are still kept in memory.

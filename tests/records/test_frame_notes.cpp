@@ -12,6 +12,36 @@ using namespace zpv::rec;
 using zpvtest::bytesFromHex;
 using zpvtest::qs;
 
+namespace {
+
+// The C library reads TZ again only on tzset(); put back what was there.
+struct ZoneSet {
+    explicit ZoneSet(const QByteArray &zone) : had(qEnvironmentVariableIsSet("TZ")), old(qgetenv("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~ZoneSet()
+    {
+        if (had)
+            qputenv("TZ", old);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+    ZoneSet(const ZoneSet &) = delete;
+    ZoneSet &operator=(const ZoneSet &) = delete;
+    bool had;
+    QByteArray old;
+};
+
+bool haveZone(const QByteArray &zone)
+{
+    return QFileInfo::exists(QStringLiteral("/usr/share/zoneinfo/") + QString::fromLatin1(zone));
+}
+
+} // namespace
+
 class TestFrameNotes : public QObject
 {
     Q_OBJECT
@@ -172,29 +202,64 @@ private slots:
         QFETCH(QByteArray, zone);
         QFETCH(qint64, us);
         QFETCH(int, offset);
-        if (!QFileInfo::exists(QStringLiteral("/usr/share/zoneinfo/") + QString::fromLatin1(zone)))
+        if (!haveZone(zone))
             QSKIP("no such zone in this system's time zone data");
-        // The C library reads TZ again only on tzset(); put back what was there.
-        struct ZoneSet {
-            explicit ZoneSet(const QByteArray &zone) : had(qEnvironmentVariableIsSet("TZ")), old(qgetenv("TZ"))
-            {
-                qputenv("TZ", zone);
-                tzset();
-            }
-            ~ZoneSet()
-            {
-                if (had)
-                    qputenv("TZ", old);
-                else
-                    qunsetenv("TZ");
-                tzset();
-            }
-            bool had;
-            QByteArray old;
-        } set(zone);
+        const ZoneSet set(zone);
         QCOMPARE(localOffsetMinutes(us), offset);
         OffsetCache cache;
         QCOMPARE(cache.at(us), offset);
+    }
+
+    // Both sides of a change of offset, in the order rows are written: the
+    // cache that CSV rows go through must follow within the hour, also where
+    // the change falls on the half hour (St. John's, Adelaide, Lord Howe's
+    // half-hour summer time, Kathmandu's move to +05:45).
+    void offsetChanges_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<qint64>("change"); // seconds since 1970, UTC
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("after");
+        QTest::newRow("St. John's, spring") << QByteArray("America/St_Johns") << qint64(1772947800) << -210 << -150;
+        QTest::newRow("St. John's, autumn") << QByteArray("America/St_Johns") << qint64(1793507400) << -150 << -210;
+        QTest::newRow("Adelaide, autumn") << QByteArray("Australia/Adelaide") << qint64(1775320200) << 630 << 570;
+        QTest::newRow("Adelaide, spring") << QByteArray("Australia/Adelaide") << qint64(1791045000) << 570 << 630;
+        QTest::newRow("Lord Howe, autumn") << QByteArray("Australia/Lord_Howe") << qint64(1775314800) << 660 << 630;
+        QTest::newRow("Lord Howe, spring") << QByteArray("Australia/Lord_Howe") << qint64(1791041400) << 630 << 660;
+        QTest::newRow("Kathmandu, 1986") << QByteArray("Asia/Kathmandu") << qint64(504901800) << 330 << 345;
+        QTest::newRow("Chatham, autumn") << QByteArray("Pacific/Chatham") << qint64(1775311200) << 825 << 765;
+        QTest::newRow("Berlin, spring") << QByteArray("Europe/Berlin") << qint64(1774746000) << 60 << 120;
+        QTest::newRow("New York, autumn") << QByteArray("America/New_York") << qint64(1793512800) << -240 << -300;
+    }
+
+    void offsetChanges()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(qint64, change);
+        QFETCH(int, before);
+        QFETCH(int, after);
+        if (!haveZone(zone))
+            QSKIP("no such zone in this system's time zone data");
+        const ZoneSet set(zone);
+        const qint64 at = change * 1000000;
+        const struct {
+            qint64 us;
+            int offset;
+        } rows[] = {
+            {at - 3600000000LL, before}, {at - 1800000000LL, before}, {at - 1000, before}, {at, after},
+            {at + 1000, after},          {at + 1799000000LL, after},  {at + 3600000000LL, after},
+        };
+        OffsetCache running;
+        for (const auto &row : rows) {
+            const QByteArray where = QByteArray::number(row.us - at) + " us from the change";
+            QVERIFY2(localOffsetMinutes(row.us) == row.offset, where.constData());
+            QVERIFY2(running.at(row.us) == row.offset, where.constData());
+            OffsetCache fresh;
+            QVERIFY2(fresh.at(row.us) == row.offset, where.constData());
+        }
+        // Rows out of order (a clock set back) go through the same cache.
+        for (auto row = std::rbegin(rows); row != std::rend(rows); ++row)
+            QCOMPARE(running.at(row->us), row->offset);
     }
 };
 

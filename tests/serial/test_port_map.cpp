@@ -58,6 +58,29 @@ PortRecord renamed(PortRecord r, const char *node)
     return r;
 }
 
+// One lookup: what the system lists, and the entry open meanwhile (0: none).
+struct Step {
+    QList<PortRecord> listed;
+    int held = 0;
+};
+
+// Every lookup keeps the promises an entry makes: the open entry's device
+// stays, and no two entries that find their device open the same node.
+QString brokenPromise(const PortMap &map, const QString &heldBefore, int held)
+{
+    if (held && map.device(held) != heldBefore)
+        return QStringLiteral("the open COM%1 changed from %2 to %3").arg(held).arg(heldBefore, map.device(held));
+    QStringList present;
+    for (int n = 1; n <= PortMap::kEntries; ++n) {
+        if (map.toolTip(n).contains(QStringLiteral("无此串口")) || map.device(n).isEmpty())
+            continue;
+        if (present.contains(map.device(n)))
+            return QStringLiteral("%1 is under two entries").arg(map.device(n));
+        present << map.device(n);
+    }
+    return {};
+}
+
 } // namespace
 
 class PortMapTest : public QObject {
@@ -219,6 +242,69 @@ private slots:
         QCOMPARE(map.toolTip(1), QStringLiteral("/dev/pts/77"));
         QVERIFY(PortMap::namedByEnvironment(1));
         QVERIFY(!PortMap::namedByEnvironment(2));
+    }
+
+    // Cases where an entry's tooltip, its device and "adapters keep their
+    // entry" disagreed: each row is a run of lookups, then COM1 to COM4 and
+    // whether each tooltip says nothing is behind it.
+    void entriesKeepTheirWord_data()
+    {
+        QTest::addColumn<QList<Step>>("steps");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QList<bool>>("absent");
+        const PortRecord bare = uart("/dev/ttyUSB0"); // the same node, its USB ids not known yet
+        QTest::newRow("listed first without USB ids, then with them")
+            << QList<Step>{{{bare}, 0}, {{kFtdi}, 0}}
+            << QStringList{"/dev/ttyUSB0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"}
+            << QList<bool>{false, true, true, true};
+        QTest::newRow("listed with USB ids, once without, then unplugged")
+            << QList<Step>{{{kFtdi}, 0}, {{bare}, 0}, {{}, 0}}
+            << QStringList{"/dev/ttyUSB0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"}
+            << QList<bool>{true, true, true, true};
+        const PortRecord cloneA =
+            usb("/dev/ttyUSB0", 0x1a86, 0x55d4, "0123", "USB Single Serial", "usb-1a86_USB_Single_Serial_0123-if00");
+        const PortRecord cloneB = usb("/dev/ttyUSB1", 0x1a86, 0x55d4, "0123", "USB Single Serial");
+        QTest::newRow("two clones, one without a by-id link: the first unplugged")
+            << QList<Step>{{{cloneA, cloneB}, 0}, {{cloneB}, 0}}
+            << QStringList{"/dev/ttyUSB0", "/dev/ttyUSB1", "/dev/ttyS2", "/dev/ttyS3"}
+            << QList<bool>{true, false, true, true};
+        QTest::newRow("two clones: the first back")
+            << QList<Step>{{{cloneA, cloneB}, 0}, {{cloneB}, 0}, {{cloneA, cloneB}, 0}}
+            << QStringList{"/dev/ttyUSB0", "/dev/ttyUSB1", "/dev/ttyS2", "/dev/ttyS3"}
+            << QList<bool>{false, false, true, true};
+        const PortRecord back = renamed(kFtdi, "/dev/ttyUSB1");
+        QTest::newRow("replugged while its entry is open, then closed")
+            << QList<Step>{{{kFtdi}, 0}, {{back}, 1}, {{back}, 0}}
+            << QStringList{"/dev/ttyUSB1", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"}
+            << QList<bool>{false, true, true, true};
+        QTest::newRow("replugged while its entry is open, still open")
+            << QList<Step>{{{kFtdi}, 0}, {{back}, 1}}
+            << QStringList{"/dev/ttyUSB0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"}
+            << QList<bool>{false, true, true, true};
+        QTest::newRow("open on its on-board name, which is then listed")
+            << QList<Step>{{{}, 0}, {{uart("/dev/ttyS2")}, 3}, {{uart("/dev/ttyS2")}, 0}}
+            << QStringList{"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"}
+            << QList<bool>{true, true, false, true};
+    }
+
+    void entriesKeepTheirWord()
+    {
+        QFETCH(QList<Step>, steps);
+        QFETCH(QStringList, expected);
+        QFETCH(QList<bool>, absent);
+        QList<PortRecord> now;
+        PortMap map(std::make_unique<TableLister>(&now));
+        for (int i = 0; i < steps.size(); ++i) {
+            now = steps[i].listed;
+            const QString before = steps[i].held ? map.device(steps[i].held) : QString();
+            map.lookup(steps[i].held);
+            const QString broken = brokenPromise(map, before, steps[i].held);
+            QVERIFY2(broken.isEmpty(), qPrintable(QStringLiteral("lookup %1: %2").arg(i + 1).arg(broken)));
+        }
+        QCOMPARE(devices(map, 4), expected);
+        for (int n = 1; n <= 4; ++n)
+            QVERIFY2(map.toolTip(n).contains(QStringLiteral("无此串口")) == absent[n - 1],
+                     qPrintable(QStringLiteral("COM%1: %2").arg(n).arg(map.toolTip(n))));
     }
 
     // The open port's entry is left alone whatever the lookup finds.

@@ -230,6 +230,8 @@ private slots:
     void silenceEndsPartialFrame();
     void broadcastWriteIsAppliedSilently();
     void deviceArgument();
+    void deviceHangUp_data();
+    void deviceHangUp();
     void splitReply_data();
     void splitReply();
     void badCrcAndNoise();
@@ -543,6 +545,61 @@ void TestSimProtocol::deviceArgument()
     QVERIFY(process.waitForFinished(kHangMs));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
+}
+
+void TestSimProtocol::deviceHangUp_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("ends");
+    QTest::newRow("on its own it ends") << QStringList{"--steady"} << true;
+    QTest::newRow("--stay waits without spinning") << QStringList{"--steady", "--stay"} << false;
+}
+
+void TestSimProtocol::deviceHangUp()
+{
+    // The far end of a device going away hangs the tty up: from then on it
+    // polls readable and reads nothing, which must not be taken as "still open".
+    QFETCH(QStringList, options);
+    QFETCH(bool, ends);
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    QVERIFY(master >= 0);
+    // Not handed down to the simulator, or its own copy would keep the line up.
+    QVERIFY(::fcntl(master, F_SETFD, FD_CLOEXEC) == 0);
+    QVERIFY(::grantpt(master) == 0 && ::unlockpt(master) == 0);
+    termios t{};
+    ::tcgetattr(master, &t);
+    ::cfmakeraw(&t);
+    ::tcsetattr(master, TCSANOW, &t);
+    const QString device = QString::fromLocal8Bit(::ptsname(master));
+
+    QProcess process;
+    process.start(QStringLiteral(ZPV_SIM_PATH), options << device);
+    QVERIFY(process.waitForStarted(kHangMs));
+    QByteArray reply;
+    QElapsedTimer clock;
+    clock.start();
+    while (reply.size() < 31 && clock.elapsed() < kHangMs) {
+        QCOMPARE(::write(master, kRead13.constData(), size_t(kRead13.size())), ssize_t(kRead13.size()));
+        reply += receiveFrom(master, 31 - int(reply.size()), 500);
+    }
+    QCOMPARE(hex(reply), hex(kDefaults13));
+
+    const double before = cpuSeconds(process.processId());
+    QVERIFY(before >= 0);
+    ::close(master);
+    if (ends) {
+        QVERIFY2(process.waitForFinished(kHangMs), "still running after the line hung up");
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+        return;
+    }
+    QVERIFY2(!process.waitForFinished(3000), "ended under --stay");
+    const double used = cpuSeconds(process.processId()) - before;
+    // At most 1 % of a core over the 3 s.
+    QVERIFY2(used <= 0.03, qPrintable(QStringLiteral("%1 s of CPU in 3 s after a hang-up").arg(used)));
+    process.terminate();
+    QVERIFY(process.waitForFinished(kHangMs));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
 }
 
 void TestSimProtocol::splitReply_data()

@@ -1,6 +1,9 @@
 #pragma once
-// Reads CSV as a spreadsheet does, with a parser of its own (RFC 4180), so a
-// test checks the records' files without trusting the writer that made them.
+// Reads CSV files as a spreadsheet does, with the parser of its own in
+// csv_parse.h, so a test checks the records' files without trusting the
+// writer that made them.
+#include "support/csv_parse.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -10,68 +13,6 @@
 #include <vector>
 
 namespace zpvtest {
-
-using Table = std::vector<std::vector<std::string>>;
-
-// RFC 4180: fields split by commas, records by CRLF; a quoted field may hold
-// commas, CRLF and doubled quotes. Returns false on a malformed document.
-inline bool parseCsv(const std::string &doc, Table *out)
-{
-    Table rows;
-    std::vector<std::string> row;
-    std::string field;
-    std::size_t i = 0;
-    bool fieldStarted = false;
-    while (i < doc.size()) {
-        const char c = doc[i];
-        if (!fieldStarted && c == '"') {
-            ++i;
-            for (;;) {
-                if (i >= doc.size())
-                    return false; // an open quote at the end
-                if (doc[i] == '"') {
-                    if (i + 1 < doc.size() && doc[i + 1] == '"') {
-                        field += '"';
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                field += doc[i++];
-            }
-            fieldStarted = true;
-            if (i < doc.size() && doc[i] != ',' && doc[i] != '\r')
-                return false; // text after a closing quote
-            continue;
-        }
-        if (c == ',') {
-            row.push_back(field);
-            field.clear();
-            fieldStarted = false;
-            ++i;
-        } else if (c == '\r') {
-            if (i + 1 >= doc.size() || doc[i + 1] != '\n')
-                return false; // a bare CR
-            row.push_back(field);
-            rows.push_back(row);
-            row.clear();
-            field.clear();
-            fieldStarted = false;
-            i += 2;
-        } else if (c == '\n' || c == '"') {
-            return false; // a bare LF, or a quote inside an unquoted field
-        } else {
-            field += c;
-            fieldStarted = true;
-            ++i;
-        }
-    }
-    if (fieldStarted || !row.empty())
-        return false; // the last record must end with CRLF
-    *out = rows;
-    return true;
-}
 
 inline std::string readFile(const QString &path)
 {

@@ -3,6 +3,7 @@
 #include "records/csv_writer.h"
 #include "records/line_time.h"
 #include "background_save.h"
+#include "fs_path.h"
 #include "readings_model.h"
 #include "records_recorder.h"
 #include "traffic_log_model.h"
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -29,7 +31,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 using namespace zpv::rec;
 
@@ -126,9 +130,9 @@ frmRecords::frmRecords(RecordsRecorder &recorder, QWidget *parent)
         refresh();
     });
 
-    connect(&m_recorder, &RecordsRecorder::recordingFailed, this, [this](const QString &reason) {
+    connect(&m_recorder, &RecordsRecorder::recordingFailed, this, [this](const QString &message, const QString &reason) {
         refreshReadings();
-        showFileMessage(QStringLiteral("记录已停止：写入文件失败，已写入的数据保留在文件中。"), reason);
+        showFileMessage(message, reason);
     });
 }
 
@@ -175,7 +179,11 @@ QWidget *frmRecords::buildChartTab()
     connect(cmdSavePng, &QPushButton::clicked, this, [this] {
         const QString path = askSavePath(QStringLiteral("保存图片"), QStringLiteral("曲线.png"),
                                          QStringLiteral("PNG 图片 (*.png)"));
-        if (!path.isEmpty() && !plotTrend->savePng(path))
+        if (path.isEmpty())
+            return;
+        // Beside the target first: a failed save leaves an older picture of that name whole.
+        QSaveFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || !plotTrend->toPixmap().save(&out, "PNG") || !out.commit())
             showFileMessage(QStringLiteral("保存失败。"), QDir::toNativeSeparators(path));
     });
     plotTrend->setSpanSeconds(TrendChart::kSpanSeconds[1]);
@@ -307,8 +315,24 @@ void frmRecords::showFileMessage(const QString &text, const QString &reason)
     box->open();
 }
 
+bool frmRecords::refusedAsRecorded(const QString &path)
+{
+    if (!m_recorder.recording())
+        return false;
+    // Saved over, the file being recorded would get its rows at old offsets.
+    std::error_code ec;
+    const bool same = std::filesystem::equivalent(fsPath(path), fsPath(m_recorder.recordingPath()), ec)
+        || QFileInfo(path).absoluteFilePath() == QFileInfo(m_recorder.recordingPath()).absoluteFilePath();
+    if (same)
+        showFileMessage(QStringLiteral("不能保存到正在记录的文件。"),
+                        QDir::toNativeSeparators(path) + QStringLiteral("\n请先停止记录，或另选一个文件名。"));
+    return same;
+}
+
 void frmRecords::saveLogTo(const QString &path)
 {
+    if (refusedAsRecorded(path))
+        return;
     const bool csv = QFileInfo(path).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0;
     auto rows = std::make_shared<const std::deque<TrafficEntry>>(m_recorder.log().rows());
     lblSaveState->setText(QStringLiteral("正在保存…"));
@@ -317,6 +341,8 @@ void frmRecords::saveLogTo(const QString &path)
 
 void frmRecords::saveDataTo(const QString &path)
 {
+    if (refusedAsRecorded(path))
+        return;
     const ReadingsRecord &rec = m_recorder.readings();
     auto copy = std::make_shared<SliceCopy>(SliceCopy{rec, m_saver, path});
     copy->next = rec.dropped();
@@ -343,14 +369,7 @@ void frmRecords::stopRecording()
 
 void frmRecords::copySelectedRows()
 {
-    QModelIndexList rows = tblLog->selectionModel()->selectedRows();
-    std::sort(rows.begin(), rows.end());
-    std::string text;
-    OffsetCache offsets;
-    for (const QModelIndex &i : rows) {
-        const TrafficEntry &e = m_logModel->entry(i.row());
-        text += trafficTextLine(e, offsets.at(e.time));
-    }
+    const std::string text = m_logModel->rowsText(tblLog->selectionModel()->selectedRows());
     QApplication::clipboard()->setText(QString::fromStdString(text));
 }
 

@@ -75,6 +75,8 @@ private:
     void refreshStats();
     void refreshReadings();
     void showFileMessage(const QString &text, const QString &reason);
+    // True, after telling the operator, when path is the file being recorded.
+    bool refusedAsRecorded(const QString &path);
     QString askSavePath(const QString &title, const QString &name, const QString &filters);
 
     RecordsRecorder &m_recorder;

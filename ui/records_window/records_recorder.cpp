@@ -3,6 +3,8 @@
 #include "fs_path.h"
 #include "line_feed.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTimer>
 
 using namespace zpv::rec;
@@ -86,9 +88,13 @@ void RecordsRecorder::onRows(const RowsShown &rows)
     ++m_generation;
     if (m_stream.isOpen()
         && !m_stream.append(readingsCsvLine(m_readings.table(), m_readings.size() - 1, m_offsets.at(t)))) {
-        const QString reason = fileErrorReason(m_stream.error(), m_stream.errorText());
+        QString reason = fileErrorReason(m_stream.error(), m_stream.errorText());
+        if (m_stream.error() == FileError::Moved && !m_stream.movedTo().empty())
+            reason += QStringLiteral("\n文件现在是：")
+                    + QDir::toNativeSeparators(QFile::decodeName(m_stream.movedTo().c_str()));
+        const QString message = stoppedMessage(m_stream.error());
         // Told from the event loop: this runs inside the reply handling.
-        QTimer::singleShot(0, this, [this, reason] { emit recordingFailed(reason); });
+        QTimer::singleShot(0, this, [this, message, reason] { emit recordingFailed(message, reason); });
     }
 }
 
@@ -127,10 +133,35 @@ QString RecordsRecorder::fileErrorReason(FileError error, const std::string &sys
     case FileError::Removed:
         reason = QStringLiteral("文件已被删除");
         break;
+    case FileError::Replaced:
+        reason = QStringLiteral("文件已被另一个同名文件替换");
+        break;
+    case FileError::Moved:
+        reason = QStringLiteral("文件已被移走或改名");
+        break;
+    case FileError::Changed:
+        reason = QStringLiteral("文件已被其他程序改写");
+        break;
     case FileError::None:
         break;
     }
     if (!systemText.empty())
         reason += QStringLiteral("：") + QString::fromLocal8Bit(systemText.c_str());
     return reason;
+}
+
+QString RecordsRecorder::stoppedMessage(FileError error)
+{
+    switch (error) {
+    case FileError::Removed: return QStringLiteral("记录已停止：文件已被删除，已写入的数据随文件一起删除。");
+    case FileError::Replaced:
+        return QStringLiteral("记录已停止：文件已被另一个同名文件替换，已写入的数据随原文件一起丢失。");
+    case FileError::Moved: return QStringLiteral("记录已停止：文件已被移走或改名，已写入的数据在移走后的文件中。");
+    case FileError::Changed:
+        return QStringLiteral("记录已停止：文件已被其他程序改写，文件中已写入的数据可能不完整。");
+    case FileError::Open:
+    case FileError::Write:
+    case FileError::None: break;
+    }
+    return QStringLiteral("记录已停止：写入文件失败，已写入的数据保留在文件中。");
 }

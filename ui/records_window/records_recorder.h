@@ -56,8 +56,9 @@ public:
     static QString fileErrorReason(zpv::rec::FileError error, const std::string &systemText);
 
 signals:
-    // The recording stopped on a file error; rows written before it stay.
-    void recordingFailed(const QString &reason);
+    // The recording stopped on a file error: what happened to the file and
+    // its rows, and the reason.
+    void recordingFailed(const QString &message, const QString &reason);
 
 private:
     void onSent(const QByteArray &bytes);
@@ -66,6 +67,8 @@ private:
     void onQuietCheck();
     void onRows(const RowsShown &rows);
     void onPollingStarted();
+    // What a recording stopped on this error leaves, in words.
+    static QString stoppedMessage(zpv::rec::FileError error);
 
     LineFeed &m_feed;
     std::vector<QMetaObject::Connection> m_connections;

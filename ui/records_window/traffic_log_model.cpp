@@ -1,7 +1,11 @@
 #include "traffic_log_model.h"
 
+#include "records/csv_writer.h"
+
 #include <QBrush>
 #include <QColor>
+
+#include <algorithm>
 
 using namespace zpv::rec;
 
@@ -52,9 +56,26 @@ void TrafficLogModel::sync()
     }
 }
 
-const TrafficEntry &TrafficLogModel::entry(int row) const
+const TrafficEntry *TrafficLogModel::find(int row) const
 {
-    return m_log.at(std::size_t(m_rows[std::size_t(row)] - m_log.dropped()));
+    if (row < 0 || std::size_t(row) >= m_rows.size())
+        return nullptr;
+    const std::uint64_t n = m_rows[std::size_t(row)];
+    if (n < m_log.dropped() || n >= m_log.added())
+        return nullptr;
+    return &m_log.at(std::size_t(n - m_log.dropped()));
+}
+
+std::string TrafficLogModel::rowsText(const QModelIndexList &rows) const
+{
+    QModelIndexList sorted = rows;
+    std::sort(sorted.begin(), sorted.end());
+    std::string text;
+    OffsetCache offsets;
+    for (const QModelIndex &i : sorted)
+        if (const TrafficEntry *e = find(i.row()))
+            text += trafficTextLine(*e, offsets.at(e->time));
+    return text;
 }
 
 int TrafficLogModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
@@ -63,9 +84,10 @@ int TrafficLogModel::columnCount(const QModelIndex &parent) const { return paren
 
 QVariant TrafficLogModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= int(m_rows.size()))
-        return {};
-    const TrafficEntry &e = entry(index.row());
+    const TrafficEntry *found = index.isValid() ? find(index.row()) : nullptr;
+    if (!found)
+        return {}; // dropped since the last sync: blank until the next one removes it
+    const TrafficEntry &e = *found;
     if (role == Qt::DisplayRole) {
         switch (index.column()) {
         case Time: return QString::fromStdString(clockTime(e.time, localOffsetMinutes(e.time)));

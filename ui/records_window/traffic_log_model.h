@@ -4,6 +4,7 @@
 #include <QAbstractTableModel>
 
 #include <deque>
+#include <string>
 
 // The traffic log as table rows, made as the view asks for them. sync() takes
 // in what was added and dropped since the last call, so a view keeps its place.
@@ -18,8 +19,12 @@ public:
     void setFilter(Filter f);
     void sync();
 
-    // The log row behind a table row.
-    const zpv::rec::TrafficEntry &entry(int row) const;
+    // The log row behind a table row; null once the log has dropped it (the
+    // view may ask between two syncs) or past the end.
+    const zpv::rec::TrafficEntry *find(int row) const;
+    // The rows as text, one a line, oldest first, for the clipboard; rows the
+    // log no longer holds are left out.
+    std::string rowsText(const QModelIndexList &rows) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;

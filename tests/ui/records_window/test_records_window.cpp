@@ -2,6 +2,7 @@
 // rows come and the cap drops them, copying rows, and the chart's spans,
 // following and decimation. The recorder is fed through the window's own
 // feed, with a clock of the test's.
+#include "support/csv_reader.h"
 #include "support/message_catcher.h"
 #include "support/waits.h"
 #include "codec/number_text.h"
@@ -18,11 +19,17 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTableView>
 #include <QtTest>
+
+#include <cstdio>
 
 using namespace zpv::rec;
 
@@ -106,11 +113,11 @@ private slots:
         QCOMPARE(model.rowCount(), 3 * rowsPerPoll);
         QVERIFY(!removed.isEmpty());
         // The oldest row shown is the oldest the log still holds that matches.
-        const TrafficEntry &first = model.entry(0);
+        const TrafficEntry &first = *model.find(0);
         QCOMPARE(first.time, filter == TrafficLogModel::FaultsOnly ? TimeUs(440) : TimeUs(400));
         QCOMPARE(model.index(model.rowCount() - 1, TrafficLogModel::Time).data().isValid(), true);
         for (int i = 0; i < model.rowCount(); ++i)
-            QCOMPARE(model.entry(i).time >= 400, true);
+            QCOMPARE(model.find(i)->time >= 400, true);
     }
 
     // The readings table shows the record's rows and texts through its cap,
@@ -204,6 +211,112 @@ private slots:
         QCOMPARE(s.replies, std::uint64_t(reset ? 0 : 3));
         QCOMPARE(f.w.recorder->generation() != generation, reset); // the window redraws the counts
         QCOMPARE(catcher.messages.size(), reset ? 0 : 1);
+    }
+
+    // A save over the file being recorded is refused with a box, and the
+    // recording goes on into the file as it was; any other name saves.
+    void savesRefuseTheRecordedFile_data()
+    {
+        QTest::addColumn<QString>("save"); // "data" or "log"
+        QTest::addColumn<QString>("name"); // as the save is given it
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("data, same name") << "data" << "r.csv" << true;
+        QTest::newRow("data, same file spelled otherwise") << "data" << "./sub/../r.csv" << true;
+        QTest::newRow("log, same name") << "log" << "r.csv" << true;
+        QTest::newRow("data, another name") << "data" << "other.csv" << false;
+    }
+
+    void savesRefuseTheRecordedFile()
+    {
+        QFETCH(QString, save);
+        QFETCH(QString, name);
+        QFETCH(bool, refused);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+        const QString path = dir.filePath(QStringLiteral("r.csv"));
+        Fixture f;
+        MessageCatcher catcher;
+        QVERIFY(f.r->startRecordingTo(path));
+        for (int i = 0; i < 3; ++i)
+            poll(f.w, i * 50.0, kReply);
+        const QString target = dir.path() + QLatin1Char('/') + name;
+        if (save == QLatin1String("data"))
+            f.r->saveDataTo(target);
+        else
+            f.r->saveLogTo(target);
+        if (refused) {
+            QTRY_COMPARE_WITH_TIMEOUT(catcher.messages.size(), 1, kHangMs);
+            QCOMPARE(catcher.messages[0].text, QStringLiteral("不能保存到正在记录的文件。"));
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(f.r->lblSaveState->text().startsWith(QStringLiteral("已保存")), kHangMs);
+            QCOMPARE(zpvtest::readCsvFile(target).size(), std::size_t(4));
+            QCOMPARE(catcher.messages.size(), 0);
+        }
+        QVERIFY(f.w.recorder->recording());
+        poll(f.w, 150.0, kReply);
+        const zpvtest::Table t = zpvtest::readCsvFile(path);
+        QCOMPARE(t.size(), std::size_t(5)); // the header and four rows, in order
+        QCOMPARE(t[1][0] < t[4][0], true);
+    }
+
+    // Someone does something to the recorded file: the recording stops at
+    // the next row, the box says what became of the rows, and the label
+    // no longer names a file being recorded.
+    void recordingTellsWhatBecameOfItsFile_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("deleted") << "delete" << QStringLiteral("记录已停止：文件已被删除，已写入的数据随文件一起删除。");
+        QTest::newRow("moved") << "move" << QStringLiteral("记录已停止：文件已被移走或改名，已写入的数据在移走后的文件中。");
+        QTest::newRow("renamed over")
+            << "rename over" << QStringLiteral("记录已停止：文件已被另一个同名文件替换，已写入的数据随原文件一起丢失。");
+        QTest::newRow("copied over")
+            << "copy over" << QStringLiteral("记录已停止：文件已被其他程序改写，文件中已写入的数据可能不完整。");
+    }
+
+    void recordingTellsWhatBecameOfItsFile()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("r.csv"));
+        const QString moved = dir.filePath(QStringLiteral("moved.csv"));
+        Fixture f;
+        MessageCatcher catcher;
+        QVERIFY(f.r->startRecordingTo(path));
+        for (int i = 0; i < 2; ++i)
+            poll(f.w, i * 50.0, kReply);
+        QVERIFY(f.r->lblRecording->text().contains(QDir::toNativeSeparators(path)));
+        const auto writeOther = [](const QString &to) {
+            QFile other(to);
+            return other.open(QIODevice::WriteOnly | QIODevice::Truncate) && other.write("other\n") == 6;
+        };
+        if (action == QLatin1String("delete")) {
+            QVERIFY(QFile::remove(path));
+        } else if (action == QLatin1String("move")) {
+            QVERIFY(QFile::rename(path, moved));
+        } else if (action == QLatin1String("rename over")) {
+            QVERIFY(writeOther(dir.filePath(QStringLiteral("o.txt"))));
+            QVERIFY(::rename(QFile::encodeName(dir.filePath(QStringLiteral("o.txt"))).constData(),
+                             QFile::encodeName(path).constData())
+                    == 0);
+        } else {
+            QVERIFY(writeOther(path));
+        }
+        poll(f.w, 100.0, kReply);
+        QTRY_COMPARE_WITH_TIMEOUT(catcher.messages.size(), 1, kHangMs);
+        QCOMPARE(catcher.messages[0].text, message);
+        QVERIFY(!f.w.recorder->recording());
+        QCOMPARE(f.r->lblRecording->text(), QStringLiteral("未在记录"));
+        if (action == QLatin1String("move")) {
+            QCOMPARE(zpvtest::readCsvFile(moved).size(), std::size_t(3));
+#ifdef __linux__
+            QVERIFY2(catcher.messages[0].informativeText.contains(QFileInfo(moved).canonicalFilePath()),
+                     qPrintable(catcher.messages[0].informativeText));
+#endif
+        }
+        if (QFile::exists(path) && action != QLatin1String("delete"))
+            QCOMPARE(QFile(path).size(), qint64(6)); // nothing of ours was written into it
     }
 
     // Following keeps the newest reading at the right edge of the chosen

@@ -1,0 +1,119 @@
+// Readings and log rows of any text written as CSV, through the document a
+// save makes and through the stream a recording writes to a real file, then
+// read back with the tests' own RFC 4180 parser: every field comes back as it
+// went in, and every row is whole.
+//
+// The input: 8 bytes of time, then the row's fields split at byte 0x00 (the
+// thirteen readings texts); a second row, if the texts run out, repeats them.
+#include "records/csv_writer.h"
+#include "support/csv_parse.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+void check(bool ok, const char *what)
+{
+    if (!ok) {
+        std::fprintf(stderr, "csv round trip: %s\n", what);
+        std::abort();
+    }
+}
+
+char g_dir[] = "/tmp/fuzz_csv_XXXXXX";
+
+void removeFolder()
+{
+    ::unlink((std::string(g_dir) + "/r.csv").c_str());
+    ::rmdir(g_dir);
+}
+
+// A folder of the run's own, gone when the run ends.
+std::string folder()
+{
+    static const bool made = [] {
+        check(::mkdtemp(g_dir) != nullptr, "a temporary folder");
+        std::atexit(removeFolder);
+        return true;
+    }();
+    (void)made;
+    return g_dir;
+}
+
+std::string readBack(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void checkTable(const std::string &doc, const zpv::rec::ReadingsRecord &record)
+{
+    using namespace zpv::rec;
+    check(doc.compare(0, kUtf8Bom.size(), kUtf8Bom) == 0, "the mark comes first");
+    zpvtest::Table t;
+    check(zpvtest::parseCsv(doc.substr(kUtf8Bom.size()), &t), "the document is RFC 4180");
+    check(t.size() == record.size() + 1, "a header and every row");
+    check(t[0].size() == 14, "fourteen columns in the header");
+    for (std::size_t r = 0; r < record.size(); ++r) {
+        check(t[r + 1].size() == 14, "fourteen fields a row");
+        check(t[r + 1][0] == isoTime(record.table().time(r), 0), "the time as written");
+        for (int k = 0; k < kRowCount; ++k)
+            check(t[r + 1][std::size_t(k) + 1] == record.table().text(r, k), "each text as it went in");
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    using namespace zpv::rec;
+    if (size < 8)
+        return 0;
+    std::int64_t t = 0;
+    std::memcpy(&t, data, 8);
+    t %= 253402300799000000LL; // years 0001..9999 either way of 1970
+    const std::string rest(reinterpret_cast<const char *>(data + 8), size - 8);
+    RowTextArray texts;
+    std::size_t from = 0;
+    for (int k = 0; k < kRowCount; ++k) {
+        const std::size_t end = std::min(rest.find('\0', from), rest.size());
+        texts[std::size_t(k)] = from < rest.size() ? rest.substr(from, end - from) : std::string();
+        from = end < rest.size() ? end + 1 : rest.size();
+    }
+    ReadingsRecord record;
+    record.add(t, texts);
+    std::reverse(texts.begin(), texts.end());
+    record.add(t + 50000, texts);
+
+    checkTable(readingsCsvDocument(record.table()), record);
+
+    // The stream, to a real file, as a recording writes it.
+    const std::string path = folder() + "/r.csv";
+    {
+        CsvStream stream;
+        check(stream.open(path, readingsCsvHeader()), "the stream opens");
+        for (std::size_t r = 0; r < record.size(); ++r)
+            check(stream.append(readingsCsvLine(record.table(), r, 0)), "each row is written");
+        check(stream.rowsWritten() == record.size(), "every row counted");
+    }
+    checkTable(readBack(path), record);
+
+    // A log row's fields, the note included, come back whole too.
+    TrafficLog log;
+    log.addSent(t, data + 8, size - 8);
+    zpvtest::Table lt;
+    check(zpvtest::parseCsv(trafficCsvDocument(log.rows()).substr(kUtf8Bom.size()), &lt), "the log is RFC 4180");
+    check(lt.size() == 2 && lt[1].size() == 5, "a header and the row, five fields");
+    check(lt[1][2] == log.at(0).hexText() && lt[1][3] == log.at(0).note(), "hex and note as they went in");
+    return 0;
+}

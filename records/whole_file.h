@@ -1,0 +1,14 @@
+#pragma once
+#include <filesystem>
+#include <string>
+
+namespace zpv::rec {
+
+// Writes a whole file; false with the reason in *errorText. The content goes
+// to a new file beside the target, which takes the target's name only once
+// all of it is on the disk: a failed save leaves an older file of that name
+// as it was, and no piece of the new one behind. A device or a pipe given as
+// the target is written in place.
+bool writeWholeFile(const std::filesystem::path &path, const std::string &content, std::string *errorText);
+
+} // namespace zpv::rec

@@ -1,0 +1,231 @@
+// What the records' files go through on a real disk: a save that fails on a
+// full file system, a recording that fills it, and a recorded file that is
+// deleted, replaced, moved or rewritten while rows go on coming. The full
+// disk is a small tmpfs of the test's own (skipped where it cannot be
+// mounted); every file is read back with the tests' own CSV parser.
+#include "records/csv_writer.h"
+
+#include "support/csv_reader.h"
+#include "support/small_tmpfs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDevice>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace zpv::rec;
+using zpvtest::readCsvFile;
+using zpvtest::readFile;
+using zpvtest::Table;
+
+namespace {
+
+ReadingsRecord recordOf(int rows)
+{
+    ReadingsRecord record;
+    for (int i = 0; i < rows; ++i) {
+        RowTextArray t{std::to_string(20 + i % 10) + ".60", "63.00", "1", "30.00", "20.00", "0.50", "0.00",
+                       "80.00", "40.00", "1.00", "0.00", "1", "9600"};
+        record.add(TimeUs(1'798'714'164'000'000) + TimeUs(i) * 50'000, t);
+    }
+    return record;
+}
+
+const QFileDevice::Permissions kModeBits = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+    | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+    | QFileDevice::WriteOther | QFileDevice::ExeOther;
+
+std::string documentOf(int rows) { return readingsCsvDocument(recordOf(rows).table()); }
+
+bool writeText(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+class TestFileSafety : public QObject {
+    Q_OBJECT
+private slots:
+    // A save either puts the whole new file under the name or leaves what
+    // was there as it was; nothing else stays behind.
+    void saveIsWholeOrNothing_data()
+    {
+        QTest::addColumn<bool>("older");   // a good file of that name is there first
+        QTest::addColumn<int>("rows");     // rows in the new file
+        QTest::addColumn<qint64>("room");  // bytes left on the disk; -1: plenty
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("no room: the older file stays") << true << 38 << qint64(0) << false;
+        QTest::newRow("room for a part: the older file stays") << true << 400 << qint64(8192) << false;
+        QTest::newRow("no room, new name: no empty file") << false << 38 << qint64(0) << false;
+        QTest::newRow("room for a part, new name: no piece") << false << 400 << qint64(8192) << false;
+        QTest::newRow("room enough: replaced, permissions kept") << true << 100 << qint64(-1) << true;
+        QTest::newRow("room enough, new name") << false << 100 << qint64(-1) << true;
+    }
+
+    void saveIsWholeOrNothing()
+    {
+        QFETCH(bool, older);
+        QFETCH(int, rows);
+        QFETCH(qint64, room);
+        QFETCH(bool, saved);
+        SmallTmpfs disk("64k");
+        if (!disk.mounted())
+            QSKIP(qPrintable(disk.reason()));
+        const QString path = disk.filePath(QStringLiteral("data.csv"));
+        std::string before;
+        if (older) {
+            before = documentOf(38);
+            std::string why;
+            QVERIFY2(writeWholeFile(path.toStdString(), before, &why), why.c_str());
+            QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                    | QFileDevice::ReadGroup));
+        }
+        if (room >= 0)
+            QVERIFY(disk.fill(room));
+
+        const std::string content = documentOf(rows);
+        std::string why;
+        const bool ok = writeWholeFile(path.toStdString(), content, &why);
+        QCOMPARE(ok, saved);
+        if (!ok)
+            QVERIFY2(!why.empty(), "a failed save gives its reason");
+        QCOMPARE(QFile::exists(path), older || saved);
+        if (older || saved) {
+            const std::string now = readFile(path);
+            QCOMPARE(now.size(), (saved ? content : before).size());
+            QVERIFY(now == (saved ? content : before));
+            QCOMPARE(readCsvFile(path).size(), std::size_t((saved ? rows : 38) + 1));
+        }
+        if (older && saved)
+            QCOMPARE(QFile::permissions(path) & kModeBits, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+        // No temporary file is left beside it.
+        QCOMPARE(disk.names(), (older || saved) ? QStringList{QStringLiteral("data.csv")} : QStringList{});
+    }
+
+    // Recording until the disk is full: the file ends with the last whole
+    // row, so it reads to its end, and every row counted is in it.
+    void fullDiskLeavesWholeRows_data()
+    {
+        QTest::addColumn<qint64>("room");
+        QTest::newRow("one page") << qint64(4096);
+        QTest::newRow("three pages") << qint64(3 * 4096);
+    }
+
+    void fullDiskLeavesWholeRows()
+    {
+        QFETCH(qint64, room);
+        SmallTmpfs disk("64k");
+        if (!disk.mounted())
+            QSKIP(qPrintable(disk.reason()));
+        QVERIFY(disk.fill(room));
+        const QString path = disk.filePath(QStringLiteral("r.csv"));
+        const ReadingsRecord record = recordOf(2000);
+        CsvStream stream;
+        QVERIFY(stream.open(path.toStdString(), readingsCsvHeader()));
+        std::size_t i = 0;
+        while (i < record.size() && stream.append(readingsCsvLine(record.table(), i, 480)))
+            ++i;
+        QVERIFY2(i < record.size(), "the disk never filled");
+        QCOMPARE(int(stream.error()), int(FileError::Write));
+        QVERIFY(!stream.errorText().empty());
+        const std::string doc = readFile(path);
+        QVERIFY2(doc.size() >= 2 && doc.compare(doc.size() - 2, 2, "\r\n") == 0, doc.substr(doc.size() - 40).c_str());
+        const Table t = readCsvFile(path);
+        QCOMPARE(t.size(), std::size_t(stream.rowsWritten() + 1));
+        for (std::size_t r = 1; r < t.size(); ++r)
+            QCOMPARE(t[r].size(), std::size_t(14));
+        QCOMPARE(t.back()[2], std::string("63.00")); // the last row has all its fields
+    }
+
+    // A recording that cannot even write its header leaves no empty file.
+    void fullDiskRefusesTheStart()
+    {
+        SmallTmpfs disk("64k");
+        if (!disk.mounted())
+            QSKIP(qPrintable(disk.reason()));
+        QVERIFY(disk.fill(0));
+        CsvStream stream;
+        QVERIFY(!stream.open(disk.filePath(QStringLiteral("r.csv")).toStdString(), readingsCsvHeader()));
+        QCOMPARE(int(stream.error()), int(FileError::Write));
+        QVERIFY(!stream.isOpen());
+        QCOMPARE(disk.names(), QStringList{});
+    }
+
+    // The recorded file changed by someone else between two rows: the
+    // stream stops before its next row and says what became of the file.
+    void recordedFileChangedUnderIt_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("error");
+        QTest::newRow("deleted") << QStringLiteral("delete") << int(FileError::Removed);
+        QTest::newRow("another file renamed over it") << QStringLiteral("rename over") << int(FileError::Replaced);
+        QTest::newRow("deleted and made again") << QStringLiteral("recreate") << int(FileError::Replaced);
+        QTest::newRow("moved away") << QStringLiteral("move") << int(FileError::Moved);
+        QTest::newRow("moved, a new file in its place") << QStringLiteral("move and recreate") << int(FileError::Moved);
+        QTest::newRow("copied over (cp other F)") << QStringLiteral("copy over") << int(FileError::Changed);
+        QTest::newRow("cut short") << QStringLiteral("truncate") << int(FileError::Changed);
+        QTest::newRow("written to by another program") << QStringLiteral("append") << int(FileError::Changed);
+    }
+
+    void recordedFileChangedUnderIt()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, error);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("r.csv"));
+        const QString moved = dir.filePath(QStringLiteral("moved.csv"));
+        const QByteArray other("other text, not ours\n");
+        const ReadingsRecord record = recordOf(4);
+        CsvStream stream;
+        QVERIFY(stream.open(path.toStdString(), readingsCsvHeader()));
+        QVERIFY(stream.append(readingsCsvLine(record.table(), 0, 0)));
+        QVERIFY(stream.append(readingsCsvLine(record.table(), 1, 0)));
+
+        if (action == QLatin1String("delete")) {
+            QVERIFY(QFile::remove(path));
+        } else if (action == QLatin1String("rename over")) {
+            const QString other2 = dir.filePath(QStringLiteral("other.txt"));
+            QVERIFY(writeText(other2, other));
+            QVERIFY(std::rename(other2.toLocal8Bit().constData(), path.toLocal8Bit().constData()) == 0);
+        } else if (action == QLatin1String("recreate")) {
+            QVERIFY(QFile::remove(path));
+            QVERIFY(writeText(path, other));
+        } else if (action.startsWith(QLatin1String("move"))) {
+            QVERIFY(QFile::rename(path, moved));
+            if (action.endsWith(QLatin1String("recreate")))
+                QVERIFY(writeText(path, other));
+        } else if (action == QLatin1String("copy over")) {
+            QVERIFY(writeText(path, other)); // cp opens the same file and empties it
+        } else if (action == QLatin1String("truncate")) {
+            QVERIFY(QFile::resize(path, 10));
+        } else {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::Append));
+            QCOMPARE(f.write(other), qint64(other.size()));
+        }
+
+        QVERIFY(!stream.append(readingsCsvLine(record.table(), 2, 0)));
+        QCOMPARE(int(stream.error()), error);
+        QVERIFY(!stream.isOpen());
+        QCOMPARE(stream.rowsWritten(), std::uint64_t(2));
+        QVERIFY(!stream.append(readingsCsvLine(record.table(), 3, 0))); // stays stopped
+
+        if (error == int(FileError::Moved)) {
+            // The rows written are whole in the moved file, and it is named.
+            QCOMPARE(readCsvFile(moved).size(), std::size_t(3));
+#ifdef __linux__
+            QCOMPARE(QString::fromStdString(stream.movedTo()), QFileInfo(moved).canonicalFilePath());
+#endif
+        }
+        // Whatever now has the name was not written into by the stream.
+        if (QFile::exists(path) && action != QLatin1String("append") && action != QLatin1String("truncate")) {
+            QCOMPARE(QByteArray::fromStdString(readFile(path)), other);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFileSafety)
+#include "test_file_safety.moc"
