@@ -561,16 +561,12 @@ void TestSimProtocol::deviceHangUp()
     // polls readable and reads nothing, which must not be taken as "still open".
     QFETCH(QStringList, options);
     QFETCH(bool, ends);
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-    QVERIFY(master >= 0);
+    PtyPair pty;
+    QVERIFY(pty.ok());
+    const int master = pty.master();
     // Not handed down to the simulator, or its own copy would keep the line up.
-    QVERIFY(::fcntl(master, F_SETFD, FD_CLOEXEC) == 0);
-    QVERIFY(::grantpt(master) == 0 && ::unlockpt(master) == 0);
-    termios t{};
-    ::tcgetattr(master, &t);
-    ::cfmakeraw(&t);
-    ::tcsetattr(master, TCSANOW, &t);
-    const QString device = QString::fromLocal8Bit(::ptsname(master));
+    QVERIFY(::fcntl(master, F_GETFD) & FD_CLOEXEC);
+    const QString device = pty.path();
 
     QProcess process;
     process.start(QStringLiteral(ZPV_SIM_PATH), options << device);
@@ -586,7 +582,7 @@ void TestSimProtocol::deviceHangUp()
 
     const double before = cpuSeconds(process.processId());
     QVERIFY(before >= 0);
-    ::close(master);
+    pty.closeMaster();
     if (ends) {
         QVERIFY2(process.waitForFinished(kHangMs), "still running after the line hung up");
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);

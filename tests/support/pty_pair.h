@@ -49,6 +49,11 @@ public:
             ::close(fd);
         }
         fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
+        // Never handed down to a child (the simulator, the program): a copy
+        // there would keep the line up after the test closes its end.
+        fcntl(m_master, F_SETFD, FD_CLOEXEC);
+        if (m_slave >= 0)
+            fcntl(m_slave, F_SETFD, FD_CLOEXEC);
     }
     // A pair that is port n for as long as it lives.
     PtyPair(int port, Slave slave) : PtyPair(slave)
