@@ -7,12 +7,6 @@
 #include <QFont>
 #include <QScreen>
 
-void chooseEventLoop()
-{
-    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
-        qputenv("QT_NO_GLIB", "1");
-}
-
 void setUpApplication()
 {
     QApplication::setApplicationName(QStringLiteral("zpv4120"));

@@ -6,6 +6,7 @@
 
 namespace {
 
+// The last lines say what a port opens, in the port map's own rule.
 const char kUsage[] =
     "usage: zpv4120 [--read-once | --help | --version]\n"
     "A test tool for the ZPV-4120 temperature and humidity controller (Modbus RTU).\n"
@@ -14,46 +15,50 @@ const char kUsage[] =
     "               line and exit; 1 when COM1 cannot be opened or does not reply\n"
     "  --help       show this text\n"
     "  --version    show the version\n"
-    "COMn opens the device named by the environment variable ZPV4120_COMn,\n"
-    "else /dev/ttyS<n-1>.\n";
+#ifdef Q_OS_WIN
+    "Port n is the system's COMn.\n";
+#else
+    "COMn opens the device named by the environment variable ZPV4120_COMn; the\n"
+    "other ports take the serial ports the system has, USB and ACM adapters\n"
+    "first; a port with nothing behind it opens /dev/ttyS<n-1>.\n";
+#endif
 
-bool isOption(const char *arg, const char *name)
+int usageError(const char *what, const char *arg)
 {
-    return QByteArray(arg) == name;
+    std::fprintf(stderr, "zpv4120: %s%s\n%s", what, arg, kUsage);
+    return 2;
 }
 
 } // namespace
 
-std::optional<int> runInformationOptions(int argc, char **argv)
+std::optional<int> readCommandLine(int argc, char **argv, RunMode *mode)
 {
-    bool readOnce = false;
+    bool readOnce = false, version = false;
+    const char *unknown = nullptr;
     for (int i = 1; i < argc; ++i) {
-        if (isOption(argv[i], "--help") || isOption(argv[i], "-h")) {
+        const QByteArray arg(argv[i]);
+        if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
         }
-        if (isOption(argv[i], "--version")) {
-            std::printf("zpv4120 %s\n", ZPV_VERSION);
-            return 0;
-        }
-        readOnce = readOnce || isOption(argv[i], "--read-once");
+        if (arg == "--version")
+            version = true;
+        else if (arg == "--read-once")
+            readOnce = true;
+        else if (!unknown)
+            unknown = argv[i];
     }
+    if (unknown)
+        return usageError("unknown option ", unknown);
+    if (version && readOnce)
+        return usageError("--read-once and --version cannot go together", "");
+    if (version) {
+        std::printf("zpv4120 %s\n", ZPV_VERSION);
+        return 0;
+    }
+    *mode = readOnce ? RunMode::ReadOnce : RunMode::Window;
     // It shows no window, so it must not need a desktop session.
     if (readOnce && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     return std::nullopt;
-}
-
-std::optional<RunMode> chosenMode(const QStringList &arguments)
-{
-    RunMode mode = RunMode::Window;
-    for (const QString &arg : arguments.mid(1)) {
-        if (arg == QLatin1String("--read-once")) {
-            mode = RunMode::ReadOnce;
-            continue;
-        }
-        std::fprintf(stderr, "zpv4120: unknown option %s\n%s", arg.toLocal8Bit().constData(), kUsage);
-        return std::nullopt;
-    }
-    return mode;
 }

@@ -7,17 +7,14 @@
 
 int main(int argc, char *argv[])
 {
-    if (const auto status = runInformationOptions(argc, argv))
+    RunMode mode = RunMode::Window;
+    if (const auto status = readCommandLine(argc, argv, &mode))
         return *status;
-    chooseEventLoop();
     QApplication app(argc, argv);
     setUpApplication();
     // Wayland desktops find the window's menu entry and icon by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral(ZPV_APP_ID));
-    const auto mode = chosenMode(QApplication::arguments());
-    if (!mode)
-        return 2;
-    if (*mode == RunMode::ReadOnce)
+    if (mode == RunMode::ReadOnce)
         return readRegistersOnce();
     frmMain w;
     showCentred(w);

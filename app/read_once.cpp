@@ -20,7 +20,8 @@ constexpr int kReplyWaitMs = 5000;
 int readRegistersOnce()
 {
     frmMain w; // start-up opens COM1 as it does for the window
-    const QByteArray device = CommControl::deviceForPort(1).toLocal8Bit();
+    // The device the window's port map chose, as the open really tried it.
+    const QByteArray device = w.MSComm1->device().toLocal8Bit();
     if (!w.MSComm1->PortOpen()) {
         std::fprintf(stderr, "zpv4120: COM1 (%s) could not be opened: %s\n", device.constData(),
                      w.MSComm1->lastError().toLocal8Bit().constData());

@@ -101,6 +101,7 @@ int main(int argc, char **argv)
 
     const pid_t holder = holdDevice(pty.path().toStdString());
     CommControl comm;
+    comm.setDeviceResolver([&](int n) { return map.device(n); });
     comm.setCommPort(1);
     QString reason;
     const std::vector<double> ms = timeMs(20, [&] {

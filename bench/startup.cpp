@@ -44,7 +44,6 @@ private:
 // app/main.cpp, with the reporter added before show.
 int child(int argc, char **argv)
 {
-    chooseEventLoop(); // as main() does
     QApplication app(argc, argv);
     setUpApplication();
 

@@ -22,6 +22,13 @@ std::string TrafficEntry::hexText() const
 
 std::string TrafficEntry::note() const
 {
+    if (search)
+        return "查找设备：" + lineNote();
+    return lineNote();
+}
+
+std::string TrafficEntry::lineNote() const
+{
     if (length > bytes.size())
         return "共 " + std::to_string(length) + " 字节，只保留前 " + std::to_string(bytes.size()) + " 字节";
     if (direction == Direction::Sent)
@@ -34,6 +41,7 @@ std::string TrafficEntry::note() const
 
 void TrafficLog::push(TrafficEntry &&e)
 {
+    e.search = m_searchMarked;
     if (m_rows.size() >= m_cap) {
         m_rows.pop_front();
         ++m_dropped;

@@ -18,6 +18,7 @@ struct TrafficEntry {
     TimeUs time = 0;
     Direction direction = Direction::Sent;
     bool fault = false;
+    bool search = false;      // sent or received by the controller search
     std::string bytes;        // at most kMaxBytesKept of them
     std::size_t length = 0;   // as many as came
     // Received blocks: the request sent before it and the time since then.
@@ -28,6 +29,9 @@ struct TrafficEntry {
 
     std::string hexText() const;  // "01 03 00 00 00 0D 84 0F"
     std::string note() const;
+
+private:
+    std::string lineNote() const;
 };
 
 // The traffic log: at most cap rows, the oldest dropped first.
@@ -37,6 +41,10 @@ public:
     // A flood of noise keeps its length and its first bytes only.
     static constexpr std::size_t kMaxBytesKept = 1024;
     explicit TrafficLog(std::size_t cap = kDefaultCap) : m_cap(cap ? cap : 1) {}
+
+    // Rows added while marked carry the search's mark.
+    void setSearchMarked(bool on) { m_searchMarked = on; }
+    bool searchMarked() const { return m_searchMarked; }
 
     void addSent(TimeUs t, const std::uint8_t *bytes, std::size_t len);
     void addReceived(TimeUs t, const std::uint8_t *bytes, std::size_t len);
@@ -61,6 +69,7 @@ private:
     std::array<std::uint8_t, 8> m_request{};
     std::uint8_t m_requestLen = 0;
     TimeUs m_requestTime = 0;
+    bool m_searchMarked = false;
 };
 
 // Log rows as text: time, direction, hex, note, one row a line, tab-separated.

@@ -1,7 +1,7 @@
 #include "serial/comm_control.h"
 
-#include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QMetaMethod>
 #include <QMetaObject>
 #include <QStringList>
@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/file.h>
 #include <unistd.h>
 #endif
@@ -19,32 +18,11 @@ CommControl::CommControl(QObject *parent) : QObject(parent)
 {
     connect(&m_port, &QSerialPort::readyRead, this, &CommControl::onReadyRead);
     connect(&m_port, &QSerialPort::errorOccurred, this, &CommControl::onError);
-    m_readable.setEnabled(false);
-}
-
-bool CommControl::ReadNotifier::event(QEvent *e)
-{
-    if (e->type() != QEvent::SockAct)
-        return QSocketNotifier::event(e);
-    m_owner.onReadable();
-    return true;
 }
 
 CommControl::~CommControl()
 {
     closePort();
-}
-
-QString CommControl::deviceForPort(int n)
-{
-#ifdef Q_OS_WIN
-    return QStringLiteral("COM%1").arg(n);
-#else
-    const QByteArray mapped = qgetenv(QStringLiteral("ZPV4120_COM%1").arg(n).toLatin1().constData());
-    if (!mapped.isEmpty())
-        return QString::fromLocal8Bit(mapped);
-    return QStringLiteral("/dev/ttyS%1").arg(n - 1);
-#endif
 }
 
 bool CommControl::setCommPort(std::int16_t n)
@@ -164,8 +142,6 @@ bool CommControl::lockDevice(const QString &device)
 
 void CommControl::closePort()
 {
-    // Unwatched before its descriptor closes, so the loop never polls a stale one.
-    m_readable.setEnabled(false);
     if (m_port.isOpen())
         m_port.close();
 #ifdef Q_OS_UNIX
@@ -187,23 +163,23 @@ bool CommControl::setPortOpen(bool open)
         m_lastError = QStringLiteral("the port is already open");
         return false;
     }
-    const QString device = m_resolver ? m_resolver(m_commPort) : deviceForPort(m_commPort);
+    const QString device = m_resolver ? m_resolver(m_commPort) : QString();
     m_attempt = OpenAttempt();
     m_attempt.device = device;
+    m_lossReason = DeviceLoss();
+    if (device.isEmpty()) {
+        m_lastError = QStringLiteral("no device is named for port %1").arg(m_commPort);
+        m_attempt.systemText = m_lastError;
+        return false;
+    }
     if (!lockDevice(device))
         return false;
     m_port.setPortName(device);
     applyLine(m_line); // on a closed port these only record what open applies
     m_port.setFlowControl(QSerialPort::NoFlowControl);
-#ifdef Q_OS_UNIX
-    // The line is read from the lock's descriptor: a notifier and one read(2)
-    // straight into the receive buffer, instead of QSerialPort's notifier, its
-    // own buffer and a readAll copy on every chunk of a reply.
-    const QIODevice::OpenMode mode = QIODevice::WriteOnly;
-#else
-    const QIODevice::OpenMode mode = QIODevice::ReadWrite;
-#endif
-    if (!m_port.open(mode)) {
+    // Read and write on every system: opened for writing only, QSerialPort
+    // leaves a real UART's receiver (CREAD) off.
+    if (!m_port.open(QIODevice::ReadWrite)) {
 #ifdef Q_OS_UNIX
         m_attempt.portErrno = errno;
 #endif
@@ -216,10 +192,6 @@ bool CommControl::setPortOpen(bool open)
     // Settings and the receive arming survive the close; the bytes of the last
     // session do not (closePort dropped ours, this drops the driver's).
     m_port.clear();
-#ifdef Q_OS_UNIX
-    m_readable.setSocket(m_lockFd);
-    m_readable.setEnabled(true);
-#endif
     return true;
 }
 
@@ -292,28 +264,14 @@ bool CommControl::Output(const QByteArray &bytes)
         m_lastError = QStringLiteral("the port is closed");
         return false;
     }
-    qint64 handed = 0;
-#ifdef Q_OS_UNIX
-    // Nothing queued before them: straight to the driver. Through QSerialPort
-    // the bytes would arm its write notifier, and the event loop would wake
-    // once more only to disarm it. A refusal or a short write leaves the rest
-    // to QSerialPort, which also reports a real error.
-    if (m_port.bytesToWrite() == 0) {
-        const ssize_t put = ::write(int(m_port.handle()), bytes.constData(), std::size_t(bytes.size()));
-        handed = put > 0 ? put : 0;
+    if (m_port.write(bytes) != bytes.size()) {
+        m_lastError = m_port.errorString();
+        return false;
     }
-#endif
-    if (handed < bytes.size()) {
-        const qint64 written = m_port.write(bytes.constData() + handed, bytes.size() - handed);
-        if (written != bytes.size() - handed) {
-            m_lastError = m_port.errorString();
-            return false;
-        }
-        // QSerialPort only queues the bytes until the next turn of the event
-        // loop; hand them to the driver now, without blocking, so a request
-        // leaves when it is sent. What the driver cannot take still goes later.
-        m_port.flush();
-    }
+    // QSerialPort only queues the bytes until the next turn of the event
+    // loop; hand them to the driver now, without blocking, so a request
+    // leaves when it is sent. What the driver cannot take still goes later.
+    m_port.flush();
     static const QMetaMethod sent = QMetaMethod::fromSignal(&CommControl::bytesSent);
     if (isSignalConnected(sent))
         emit bytesSent(bytes);
@@ -324,32 +282,6 @@ void CommControl::onReadyRead()
 {
     const QByteArray chunk = m_port.readAll();
     takeChunk(chunk.constData(), std::size_t(chunk.size()));
-}
-
-void CommControl::onReadable()
-{
-#ifdef Q_OS_UNIX
-    // As much as QSerialPort reads at a time, so a flood arrives in the same chunks.
-    char chunk[32768];
-    const ssize_t got = ::read(m_lockFd, chunk, sizeof chunk);
-    if (got > 0) {
-        takeChunk(chunk, std::size_t(got));
-        return;
-    }
-    if (got < 0 && (errno == EAGAIN || errno == EINTR))
-        return;
-    if (got == 0) {
-        // A serial line set to return at once reads 0 from an empty queue as
-        // well as from a hung-up device: only the hang-up ends the port.
-        pollfd line{m_lockFd, POLLIN, 0};
-        if (::poll(&line, 1, 0) >= 0 && !(line.revents & (POLLHUP | POLLERR | POLLNVAL)))
-            return;
-    }
-    // The device hung up or vanished. Left watched, the descriptor would wake
-    // the loop over and over.
-    m_lastError = got < 0 ? qt_error_string(errno) : QStringLiteral("the device hung up");
-    loseDevice();
-#endif
 }
 
 void CommControl::takeChunk(const char *data, std::size_t len)
@@ -381,6 +313,8 @@ void CommControl::onError(QSerialPort::SerialPortError error)
 
 void CommControl::loseDevice()
 {
+    // A hang-up leaves the node in place; an unplugged adapter takes it away.
+    m_lossReason = {m_attempt.device, !QFileInfo::exists(m_attempt.device)};
     closePort();
     m_pendingLost = true;
     scheduleDelivery();

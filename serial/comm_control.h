@@ -2,7 +2,6 @@
 #include <QByteArray>
 #include <QObject>
 #include <QSerialPort>
-#include <QSocketNotifier>
 #include <QString>
 
 #include "serial/open_failure.h"
@@ -14,9 +13,9 @@
 
 // The serial communications control the window drives: a port number, a line
 // settings text, a receive buffer of its own with a threshold notification, and
-// byte-array input and output. Built on QSerialPort (on Unix only for writing
-// and the line settings; see m_lockFd); everything runs on the thread that
-// owns it, and notifications arrive through its event loop.
+// byte-array input and output. Built on QSerialPort, which reads and writes
+// the line on every system; everything runs on the thread that owns it, and
+// notifications arrive through its event loop.
 class CommControl : public QObject {
     Q_OBJECT
 public:
@@ -38,10 +37,8 @@ public:
     // (false) while the port is open or for a number below 1.
     bool setCommPort(std::int16_t n);
     std::int16_t CommPort() const { return m_commPort; }
-    // The device that port n opens: COMn on Windows; on other systems the
-    // device named by ZPV4120_COM<n>, else /dev/ttyS<n-1>.
-    static QString deviceForPort(int n);
-    // Names the device of port n at each open instead of deviceForPort.
+    // Names the device of port n at each open; the control knows no names of
+    // its own, so without a resolver every open fails.
     void setDeviceResolver(std::function<QString(int)> resolver) { m_resolver = std::move(resolver); }
 
     // "baud,parity,data,stop", such as "9600,N,8,1". A malformed or unsupported
@@ -84,6 +81,11 @@ public:
     QString lastError() const { return m_lastError; }
     // What the last open that failed ran into.
     const OpenAttempt &lastOpenAttempt() const { return m_attempt; }
+    // The device the last open tried, opened or not.
+    QString device() const { return m_attempt.device; }
+    // How the device of the port went away (EvDeviceLost); empty device
+    // while none has been lost since the last open.
+    const DeviceLoss &lastLoss() const { return m_lossReason; }
 
 signals:
     // One line event; read CommEvent for its code. Never raised from inside a
@@ -109,7 +111,6 @@ private:
     void closePort();
 
     void onReadyRead();
-    void onReadable();
     void takeChunk(const char *data, std::size_t len);
     void onError(QSerialPort::SerialPortError error);
     void loseDevice();
@@ -132,22 +133,8 @@ private:
     std::function<QString(int)> m_resolver;
 
     // A descriptor of the open device holding an exclusive flock (-1: none).
-    // On Unix it is also the one the line is read from, watched by
-    // m_readable: QSerialPort only writes.
     int m_lockFd = -1;
-    // Calls onReadable straight from the event that says the line is
-    // readable, without the activated signals' dispatch on every chunk.
-    class ReadNotifier : public QSocketNotifier {
-    public:
-        explicit ReadNotifier(CommControl &owner) : QSocketNotifier(QSocketNotifier::Read), m_owner(owner) {}
-
-    protected:
-        bool event(QEvent *e) override;
-
-    private:
-        CommControl &m_owner;
-    };
-    ReadNotifier m_readable{*this};
+    DeviceLoss m_lossReason;
     // Notifications go out one per turn of the event loop; a lost device
     // goes before what m_received has due.
     bool m_pendingLost = false;

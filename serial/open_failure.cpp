@@ -245,3 +245,14 @@ QString describeOpenFailure(const OpenFailureFacts &f)
     }
     return text;
 }
+
+QString describeDeviceLoss(const DeviceLoss &loss)
+{
+    if (loss.device.isEmpty())
+        return QString();
+    // The system's own words would be stale here: a hung-up line reads as an
+    // empty read, and errno is whatever an earlier call left.
+    return loss.nodeGone
+        ? QStringLiteral("设备 %1 已断开，设备文件已不在（转换器被拔出，或线路另一端已关闭）。").arg(loss.device)
+        : QStringLiteral("设备 %1 已挂断（线路另一端已关闭或断开），设备文件还在。").arg(loss.device);
+}

@@ -14,6 +14,16 @@ struct OpenAttempt {
     QString systemText;    // the system's own words for the failure
 };
 
+// A device that went away under an open port.
+struct DeviceLoss {
+    QString device;
+    // Its node vanished with it (an adapter pulled out, a pseudo-terminal's
+    // other end closed); else the line hung up with the node still there.
+    bool nodeGone = false;
+};
+// The loss in words for the operator.
+QString describeDeviceLoss(const DeviceLoss &loss);
+
 struct DeviceHolder {
     qint64 pid = 0;
     QString name;

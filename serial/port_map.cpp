@@ -1,7 +1,5 @@
 #include "serial/port_map.h"
 
-#include "serial/comm_control.h"
-
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
@@ -106,6 +104,18 @@ bool PortMap::followsLookup() const
 #endif
 }
 
+QString PortMap::fallbackDevice(int n)
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("COM%1").arg(n);
+#else
+    const QByteArray named = qgetenv(QStringLiteral("ZPV4120_COM%1").arg(n).toLatin1().constData());
+    if (!named.isEmpty())
+        return QString::fromLocal8Bit(named);
+    return QStringLiteral("/dev/ttyS%1").arg(n - 1);
+#endif
+}
+
 bool PortMap::namedByEnvironment(int n)
 {
 #ifdef Q_OS_WIN
@@ -160,7 +170,7 @@ void PortMap::lookup(int heldPort)
     QSet<QString> claimed;
     for (int n = 1; n <= kEntries; ++n)
         if (namedByEnvironment(n))
-            claimed << nodeOf(CommControl::deviceForPort(n));
+            claimed << nodeOf(fallbackDevice(n));
     if (held >= 0 && held < kEntries && m_entries[held].taken)
         claimed << nodeOf(m_entries[held].record.systemLocation);
     QList<PortRecord> found;
@@ -179,7 +189,7 @@ void PortMap::lookup(int heldPort)
     QList<int> entryOf(found.size(), -1);
     if (held >= 0 && held < kEntries) {
         const Entry &open = m_entries[held];
-        const QString fallback = CommControl::deviceForPort(held + 1);
+        const QString fallback = fallbackDevice(held + 1);
         for (int k = 0; k < found.size(); ++k) {
             if (open.taken && sameAdapter(open.record, found[k])) {
                 // Replugged while its entry is open: it returns to that entry
@@ -247,10 +257,10 @@ void PortMap::lookup(int heldPort)
 QString PortMap::device(int n) const
 {
     if (n < 1 || n > kEntries || !followsLookup() || namedByEnvironment(n))
-        return CommControl::deviceForPort(n);
+        return fallbackDevice(n);
     if (m_entries[n - 1].taken)
         return m_entries[n - 1].record.systemLocation;
-    const QString fallback = CommControl::deviceForPort(n);
+    const QString fallback = fallbackDevice(n);
     return heldBy(fallback, n) ? QString() : fallback;
 }
 
@@ -260,7 +270,7 @@ int PortMap::heldBy(const QString &device, int except) const
     for (int m = 1; m <= kEntries; ++m) {
         if (m == except)
             continue;
-        if (namedByEnvironment(m) ? nodeOf(CommControl::deviceForPort(m)) == node
+        if (namedByEnvironment(m) ? nodeOf(fallbackDevice(m)) == node
                                   : m_entries[m - 1].taken && nodeOf(m_entries[m - 1].record.systemLocation) == node)
             return m;
     }
@@ -306,7 +316,7 @@ QString PortMap::toolTip(int n) const
     }
     const Entry &e = m_entries[n - 1];
     if (!e.taken && dev.isEmpty()) {
-        const QString fallback = CommControl::deviceForPort(n);
+        const QString fallback = fallbackDevice(n);
         return QStringLiteral("无此串口（%1 已在 COM%2）").arg(fallback).arg(heldBy(fallback, n));
     }
     if (!e.taken)

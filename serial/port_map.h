@@ -11,8 +11,8 @@
 // ZPV4120_COM<n> opens that device; the other entries take the ports the
 // lookup finds, USB and ACM adapters first, each kept by the adapter's
 // identity so that an adapter coming back under a new name keeps its entry;
-// an entry with nothing found behind it opens /dev/ttyS<n-1>. Elsewhere an
-// entry opens what CommControl::deviceForPort names.
+// an entry with nothing found behind it opens /dev/ttyS<n-1>. On Windows
+// port n opens COMn. Every part of the tool that names a device asks here.
 class PortMap {
 public:
     static constexpr int kEntries = 25;
@@ -28,6 +28,9 @@ public:
     QString device(int n) const;
     // What port n opens, in words, for its entry's tooltip.
     QString toolTip(int n) const;
+    // What port n opens when no lookup names it: COMn on Windows, else the
+    // device in ZPV4120_COM<n>, else /dev/ttyS<n-1>.
+    static QString fallbackDevice(int n);
     // Whether port n is named by the environment rather than by the lookup.
     static bool namedByEnvironment(int n);
 

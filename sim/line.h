@@ -52,6 +52,9 @@ public:
 
     bool setBaud(unsigned baud);
     unsigned baud() const { return m_baud; }
+    // The speed the other end of a pseudo-terminal set; 0 when it cannot be
+    // told (a real device, or a speed outside the usual ones).
+    unsigned peerBaud() const;
 
 private:
     Line(int fd, bool pseudoTerminal, unsigned baud);

@@ -7,6 +7,8 @@
 #include "sim/options.h"
 #include "sim/registers.h"
 #include "sim/reply_sender.h"
+#include "sim/station_bus.h"
+#include "sim/wrong_speed.h"
 
 #include <algorithm>
 #include <chrono>
@@ -105,8 +107,7 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    Registers registers(options->baud);
-    ModbusSlave slave(registers, options->address);
+    StationBus bus(stationAddresses(*options), options->baud);
     FrameBuffer frames;
     ReplySender sender(*line, *options, g_stop);
     const auto start = Clock::now();
@@ -197,8 +198,16 @@ int main(int argc, char **argv)
             const Climate climate = options->steady
                 ? kSteadyClimate
                 : driftingClimate(std::chrono::duration<double>(Clock::now() - start).count());
-            registers.setClimate(climate.temperature, climate.humidity);
-            const SlaveReply reply = slave.handle(*request);
+            bus.setClimate(climate.temperature, climate.humidity);
+            // At a speed other than its own the controller makes nothing of
+            // the request; the tool's UART gets garbage for the reply.
+            const unsigned toolBaud = options->matchSpeed ? line->peerBaud() : 0;
+            if (toolBaud != 0 && toolBaud != line->baud()) {
+                if (!sender.send(wrongSpeedBytes(bus.wouldReply(*request), line->baud(), toolBaud)))
+                    std::fprintf(stderr, "%s: a reply could not be sent\n", program.c_str());
+                continue;
+            }
+            const SlaveReply reply = bus.handle(*request);
             if (!sender.send(reply.bytes))
                 std::fprintf(stderr, "%s: a reply could not be sent\n", program.c_str());
             if (reply.newBaud) {

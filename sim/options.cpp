@@ -23,7 +23,32 @@ bool parseBounded(const std::string &text, unsigned long lo, unsigned long hi, u
     return true;
 }
 
+// "1,7,42": distinct addresses 1..250.
+bool parseStations(const std::string &text, std::vector<std::uint8_t> &out)
+{
+    out.clear();
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = text.find(',', start);
+        unsigned a = 0;
+        if (!parseBounded(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start), 1, 250, a))
+            return false;
+        for (std::uint8_t b : out)
+            if (b == a)
+                return false;
+        out.push_back(static_cast<std::uint8_t>(a));
+        if (comma == std::string::npos)
+            return true;
+        start = comma + 1;
+    }
+}
+
 } // namespace
+
+std::vector<std::uint8_t> stationAddresses(const Options &o)
+{
+    return o.stations.empty() ? std::vector<std::uint8_t>{o.address} : o.stations;
+}
 
 std::optional<Options> parseOptions(const std::vector<std::string> &args, std::string &error)
 {
@@ -65,11 +90,38 @@ std::optional<Options> parseOptions(const std::vector<std::string> &args, std::s
             o.steady = true;
         else if (name == "--stay")
             o.stay = true;
+        else if (name == "--match-speed")
+            o.matchSpeed = true;
         else
             flag = false;
         if (flag) {
             if (inlineValue) {
                 error = name + " takes no value";
+                return std::nullopt;
+            }
+            continue;
+        }
+
+        // The option's value, inline or the next argument.
+        const auto takeValue = [&](std::string &value) {
+            if (inlineValue) {
+                value = *inlineValue;
+                return true;
+            }
+            if (i + 1 < args.size()) {
+                value = args[++i];
+                return true;
+            }
+            error = name + " needs a value";
+            return false;
+        };
+
+        if (name == "--stations") {
+            std::string value;
+            if (!takeValue(value))
+                return std::nullopt;
+            if (!parseStations(value, o.stations)) {
+                error = "--stations takes distinct addresses 1..250 separated by commas, not '" + value + "'";
                 return std::nullopt;
             }
             continue;
@@ -81,14 +133,8 @@ std::optional<Options> parseOptions(const std::vector<std::string> &args, std::s
                 numeric = &n;
         if (numeric) {
             std::string value;
-            if (inlineValue) {
-                value = *inlineValue;
-            } else if (i + 1 < args.size()) {
-                value = args[++i];
-            } else {
-                error = name + " needs a value";
+            if (!takeValue(value))
                 return std::nullopt;
-            }
             if (!parseBounded(value, numeric->lo, numeric->hi, *numeric->target)) {
                 error = name + " must be a whole number in " + std::to_string(numeric->lo) + ".."
                       + std::to_string(numeric->hi) + ", not '" + value + "'";
@@ -122,6 +168,9 @@ std::string usageText(const std::string &program)
            "A simulated ZPV-4120 controller (Modbus RTU slave). Without a device it makes a\n"
            "pseudo-terminal and prints the path to open as the first line of its output.\n"
            "  --address N     station address, 1..250 (1)\n"
+           "  --stations LIST several controllers on the line, such as 1,7,42, each with\n"
+           "                  its own registers; the address read then comes back as a\n"
+           "                  collision (overlaid bytes with a broken CRC)\n"
            "  --baud N        start line speed: 2400, 4800, 9600, 19200 or 38400 (9600)\n"
            "  --steady        fixed 25.34 C and 60.00 %RH, for byte-exact tests\n"
            "  --delay MS      wait before each reply, 0..10000 (0)\n"
@@ -130,6 +179,9 @@ std::string usageText(const std::string &program)
            "  --pace          write at line speed, 10 bits per byte\n"
            "  --bad-crc       corrupt the CRC of every reply\n"
            "  --noise N       send N random bytes before each reply, 0..65536 (0)\n"
+           "  --match-speed   answer only when the speed the tool set on the pseudo-terminal\n"
+           "                  is the controller's own; at another speed send a few garbage\n"
+           "                  bytes instead, as a UART at the wrong rate delivers\n"
            "  --stay          keep running however long the other end stays closed, and\n"
            "                  end when the process that started it ends (./run uses this)\n"
            "  --help          show this text\n"

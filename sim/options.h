@@ -9,6 +9,10 @@ namespace zpvsim {
 struct Options {
     std::string device;          // empty: make a pseudo-terminal
     std::uint8_t address = 1;    // 1..250
+    // Several controllers on the line, each with its own registers; empty:
+    // the one at `address`.
+    std::vector<std::uint8_t> stations;
+    bool matchSpeed = false;     // answer only at the speed the tool set
     unsigned baud = 9600;        // one of the five rates
     unsigned delayMs = 0;        // 0..10000, before each reply
     unsigned split = 1;          // 1..64 pieces per reply
@@ -26,5 +30,8 @@ struct Options {
 std::optional<Options> parseOptions(const std::vector<std::string> &args, std::string &error);
 
 std::string usageText(const std::string &program);
+
+// The addresses of the controllers on the line: --stations, else --address.
+std::vector<std::uint8_t> stationAddresses(const Options &o);
 
 } // namespace zpvsim

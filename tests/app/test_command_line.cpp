@@ -88,6 +88,17 @@ private slots:
                                         << QStringLiteral("zpv4120: unknown option --bogus\n") + usage;
         QTest::newRow("stray argument") << QStringList{"COM1"} << true << 2 << QString()
                                         << QStringLiteral("zpv4120: unknown option COM1\n") + usage;
+        // Read before anything needs a display: no platform is chosen here.
+        QTest::newRow("unknown option without a display")
+            << QStringList{"--bogus"} << false << 2 << QString() << QStringLiteral("zpv4120: unknown option --bogus\n") + usage;
+        QTest::newRow("unknown option after --read-once without a display")
+            << QStringList{"--read-once", "COM1"} << false << 2 << QString()
+            << QStringLiteral("zpv4120: unknown option COM1\n") + usage;
+        const QString conflict = QStringLiteral("zpv4120: --read-once and --version cannot go together\n") + usage;
+        QTest::newRow("--read-once --version") << QStringList{"--read-once", "--version"} << false << 2 << QString()
+                                               << conflict;
+        QTest::newRow("--version --read-once") << QStringList{"--version", "--read-once"} << false << 2 << QString()
+                                               << conflict;
     }
     void informationOptions()
     {

@@ -2,6 +2,7 @@
 // stray replies, a port held by another program, malformed boxes while
 // polling. Real window, real serial control, pseudo-terminals.
 #include "serial/comm_control.h"
+#include "serial/port_map.h"
 #include "support/message_catcher.h"
 #include "support/pty_pair.h"
 #include "support/sim_process.h"
@@ -149,6 +150,7 @@ private slots:
         QVERIFY(sim.ok());
         sim.mapPort(1);
         CommControl other;
+        other.setDeviceResolver(PortMap::fallbackDevice);
         other.setCommPort(1);
         QVERIFY(other.setPortOpen(true));
         MessageCatcher catcher;

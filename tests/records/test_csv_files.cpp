@@ -181,7 +181,10 @@ private slots:
         QTest::newRow("disk full") << QStringLiteral("full") << int(FileError::Write);
         QTest::newRow("no such folder") << QStringLiteral("folder") << int(FileError::Open);
         QTest::newRow("a folder, not a file") << QStringLiteral("dir") << int(FileError::Open);
+#ifndef _WIN32
+        // Only where the stream checks for it: Windows refuses to remove an open file.
         QTest::newRow("file removed") << QStringLiteral("removed") << int(FileError::Removed);
+#endif
     }
 
     void streamErrors()

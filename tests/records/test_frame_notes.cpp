@@ -35,9 +35,16 @@ struct ZoneSet {
     QByteArray old;
 };
 
+// Whether TZ=zone means that zone to the C library: never on Windows, whose
+// C library takes no zone names there.
 bool haveZone(const QByteArray &zone)
 {
+#ifdef _WIN32
+    Q_UNUSED(zone);
+    return false;
+#else
     return QFileInfo::exists(QStringLiteral("/usr/share/zoneinfo/") + QString::fromLatin1(zone));
+#endif
 }
 
 } // namespace
@@ -142,6 +149,30 @@ private slots:
         QCOMPARE(qs(one.at(0).note()), QStringLiteral("站号 1 · 03 读寄存器 · 2 个寄存器 · CRC 正确 · 应答 45.0 ms"));
     }
 
+    // Rows added while the search holds the line carry its mark before their
+    // own note; the reply still pairs with the request across the change.
+    void searchRowsMarked()
+    {
+        TrafficLog log;
+        const auto req = bytesFromHex(QStringLiteral("01 03 00 00 00 02 C4 0B"));
+        const auto reply = bytesFromHex(QStringLiteral("01 03 04 09 E6 17 70 16 4C"));
+        log.addSent(0, req.data(), req.size());
+        log.setSearchMarked(true);
+        log.addReceived(45'000, reply.data(), reply.size());
+        log.addSent(50'000, req.data(), req.size());
+        log.setSearchMarked(false);
+        log.addReceived(95'000, reply.data(), reply.size());
+        const QString plainReply = QStringLiteral("站号 1 · 03 读寄存器 · 2 个寄存器 · CRC 正确 · 应答 45.0 ms");
+        QStringList notes;
+        for (std::size_t i = 0; i < log.size(); ++i) {
+            QCOMPARE(log.at(i).search, i == 1 || i == 2);
+            notes << qs(log.at(i).note());
+        }
+        QCOMPARE(notes[1], QStringLiteral("查找设备：") + plainReply);
+        QCOMPARE(notes[3], plainReply);
+        QCOMPARE(notes[2], QStringLiteral("查找设备：") + notes[0]);
+    }
+
     void floodKeepsItsLength()
     {
         TrafficLog log;
@@ -203,7 +234,7 @@ private slots:
         QFETCH(qint64, us);
         QFETCH(int, offset);
         if (!haveZone(zone))
-            QSKIP("no such zone in this system's time zone data");
+            QSKIP("the C library here cannot read this zone");
         const ZoneSet set(zone);
         QCOMPARE(localOffsetMinutes(us), offset);
         OffsetCache cache;
@@ -239,7 +270,7 @@ private slots:
         QFETCH(int, before);
         QFETCH(int, after);
         if (!haveZone(zone))
-            QSKIP("no such zone in this system's time zone data");
+            QSKIP("the C library here cannot read this zone");
         const ZoneSet set(zone);
         const qint64 at = change * 1000000;
         const struct {

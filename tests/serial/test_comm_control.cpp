@@ -1,6 +1,7 @@
 // The serial control against a pseudo-terminal: the control opens the slave
 // through ZPV4120_COM<n>, the test plays the controller's end on the master.
 #include "serial/comm_control.h"
+#include "serial/port_map.h"
 #include "support/pty_pair.h"
 #include "support/waits.h"
 
@@ -82,6 +83,11 @@ void spoilLine(const PtyLine &pty)
     pty.setLine(t);
 }
 
+// The control as the window sets it up: the port map names port n's device.
+struct MappedControl : CommControl {
+    MappedControl() { setDeviceResolver(PortMap::fallbackDevice); }
+};
+
 constexpr int kPort = 7;
 constexpr int kOtherPort = 8;
 
@@ -99,6 +105,7 @@ private slots:
 
     // Opening.
     void openMissingDeviceFails();
+    void openWithoutResolverFails();
     void deviceResolvedAtEachOpen();
     void secondHolderRefused_data();
     void secondHolderRefused();
@@ -122,7 +129,7 @@ void TestCommControl::setsOnClosedPortTakeEffectAtOpen()
 {
     PtyLine pty(kPort);
     QVERIFY(pty.ok());
-    CommControl c;
+    MappedControl c;
     EventLog log(c);
 
     // Every set succeeds on a closed port and neither opens it nor notifies.
@@ -167,7 +174,7 @@ void TestCommControl::reopenStartsWithEmptyBuffer()
 {
     PtyLine pty(kPort);
     QVERIFY(pty.ok());
-    CommControl c;
+    MappedControl c;
     EventLog log(c);
     QVERIFY(c.setCommPort(kPort));
     QVERIFY(c.setRThreshold(3));
@@ -223,7 +230,7 @@ void TestCommControl::settingsText()
 
     PtyLine pty(kPort);
     QVERIFY(pty.ok());
-    CommControl c;
+    MappedControl c;
     QVERIFY(c.setCommPort(kPort));
 
     QVERIFY(c.setSettings(before));
@@ -245,7 +252,7 @@ void TestCommControl::lineSettingsApplied()
     PtyLine pty(kPort);
     QVERIFY(pty.ok());
     spoilLine(pty);
-    CommControl c;
+    MappedControl c;
     QVERIFY(c.setCommPort(kPort));
     QVERIFY(c.setSettings(QStringLiteral("9600,N,8,1")));
     QVERIFY(c.setPortOpen(true));
@@ -271,7 +278,7 @@ void TestCommControl::openMissingDeviceFails()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     qputenv(PtyLine::envName(kPort).constData(), QFile::encodeName(dir.filePath(QStringLiteral("no-such-tty"))));
-    CommControl c;
+    MappedControl c;
     QVERIFY(c.setCommPort(kPort));
     QVERIFY(!c.setPortOpen(true));
     QVERIFY(!c.PortOpen());
@@ -280,13 +287,31 @@ void TestCommControl::openMissingDeviceFails()
     qunsetenv(PtyLine::envName(kPort).constData());
 }
 
+// The control has no names of its own: a port nobody names opens nothing,
+// even where the port map's rule would name a device that is there.
+void TestCommControl::openWithoutResolverFails()
+{
+    PtyLine pty(kPort);
+    QVERIFY(pty.ok());
+    CommControl c;
+    QVERIFY(c.setCommPort(kPort));
+    QVERIFY(!c.setPortOpen(true));
+    QVERIFY(!c.PortOpen());
+    QCOMPARE(c.device(), QString());
+    QVERIFY(!c.lastError().isEmpty());
+    QCOMPARE(pty.unread(), 0);
+    c.setDeviceResolver(PortMap::fallbackDevice);
+    QVERIFY2(c.setPortOpen(true), qPrintable(c.lastError()));
+    QCOMPARE(c.device(), pty.path());
+}
+
 // The port number's device is looked up at the open, not at setCommPort.
 void TestCommControl::deviceResolvedAtEachOpen()
 {
     qunsetenv(PtyLine::envName(kPort).constData());
-    QCOMPARE(CommControl::deviceForPort(kPort), QStringLiteral("/dev/ttyS%1").arg(kPort - 1));
+    QCOMPARE(PortMap::fallbackDevice(kPort), QStringLiteral("/dev/ttyS%1").arg(kPort - 1));
 
-    CommControl c;
+    MappedControl c;
     QVERIFY(c.setCommPort(kPort));
     {
         PtyLine first(kPort);
@@ -298,7 +323,7 @@ void TestCommControl::deviceResolvedAtEachOpen()
     }
     PtyLine second(kPort);
     QVERIFY(second.ok());
-    QCOMPARE(CommControl::deviceForPort(kPort), second.path());
+    QCOMPARE(PortMap::fallbackDevice(kPort), second.path());
     QVERIFY(c.setPortOpen(true));
     QVERIFY(c.Output("2"));
     QCOMPARE(second.readBytes(1, kWaitMs), QByteArray("2"));
@@ -331,8 +356,8 @@ void TestCommControl::secondHolderRefused()
     }
     qputenv(PtyLine::envName(kOtherPort).constData(), otherName);
 
-    CommControl first;
-    CommControl second;
+    MappedControl first;
+    MappedControl second;
     QVERIFY(first.setCommPort(kPort));
     QVERIFY(second.setCommPort(kOtherPort));
     QVERIFY(first.setPortOpen(true));
@@ -360,7 +385,7 @@ void TestCommControl::bytesPassUnchanged()
     PtyLine pty(kPort);
     QVERIFY(pty.ok());
     spoilLine(pty);
-    CommControl c;
+    MappedControl c;
     QVERIFY(c.setCommPort(kPort));
     QVERIFY(c.setPortOpen(true));
     const QByteArray all = allByteValues();
@@ -399,7 +424,7 @@ void TestCommControl::receiveThreshold()
 
     PtyLine pty(kPort);
     QVERIFY(pty.ok());
-    CommControl c;
+    MappedControl c;
     EventLog log(c);
     QVERIFY(c.setCommPort(kPort));
     QVERIFY(c.setRThreshold(threshold));
@@ -427,7 +452,7 @@ void TestCommControl::notificationsOnlyFromEventLoop()
 {
     PtyLine pty(kPort);
     QVERIFY(pty.ok());
-    CommControl c;
+    MappedControl c;
     EventLog log(c);
     QVERIFY(c.setCommPort(kPort));
     QVERIFY(c.setPortOpen(true));
@@ -454,7 +479,7 @@ void TestCommControl::inputTakesWaitingBytes()
 {
     PtyLine pty(kPort);
     QVERIFY(pty.ok());
-    CommControl c;
+    MappedControl c;
     QVERIFY(c.setCommPort(kPort));
     QVERIFY(c.setPortOpen(true));
     const QByteArray data = pattern(40);
@@ -496,7 +521,7 @@ void TestCommControl::staleNotificationDropped()
     QFETCH(int, reset);
     PtyLine pty(kPort);
     QVERIFY(pty.ok());
-    CommControl c;
+    MappedControl c;
     EventLog log(c);
     QVERIFY(c.setCommPort(kPort));
     QVERIFY(c.setPortOpen(true));
@@ -527,7 +552,7 @@ void TestCommControl::floodIsCappedAndReportedOncePerOverflow()
 {
     PtyLine pty(kPort);
     QVERIFY(pty.ok());
-    CommControl c;
+    MappedControl c;
     EventLog log(c);
     QVERIFY(c.setCommPort(kPort));
     QVERIFY(c.setPortOpen(true));
@@ -556,7 +581,7 @@ void TestCommControl::fullBufferRaisesNoFurtherReceive()
 {
     PtyLine pty(kPort);
     QVERIFY(pty.ok());
-    CommControl c;
+    MappedControl c;
     EventLog log(c);
     QVERIFY(c.setCommPort(kPort));
     QVERIFY(c.setRThreshold(1));
@@ -587,7 +612,7 @@ void TestCommControl::observersSeeEveryByte()
 {
     PtyLine pty(kPort);
     QVERIFY(pty.ok());
-    CommControl c;
+    MappedControl c;
     QByteArray sent, arrived;
     QList<QByteArray> taken;
     connect(&c, &CommControl::bytesSent, &c, [&](const QByteArray &b) { sent += b; });
@@ -625,7 +650,7 @@ void TestCommControl::deviceLossClosesPortOnce()
 {
     PtyLine pty(kPort);
     QVERIFY(pty.ok());
-    CommControl c;
+    MappedControl c;
     EventLog log(c);
     QVERIFY(c.setCommPort(kPort));
     QVERIFY(c.setRThreshold(1));
@@ -651,7 +676,7 @@ void TestCommControl::outputOnClosedPortSendsNothing()
 {
     PtyLine pty(kPort);
     QVERIFY(pty.ok());
-    CommControl c;
+    MappedControl c;
     QVERIFY(c.setCommPort(kPort));
     QVERIFY(!c.Output("never"));
     QVERIFY(c.setPortOpen(true));

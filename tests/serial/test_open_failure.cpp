@@ -227,6 +227,27 @@ private slots:
         for (const QString &m : mentions)
             QVERIFY2(reason.contains(m), qPrintable(reason + QStringLiteral(" / ") + m));
     }
+
+    // A device lost under an open port, in words: whether its node went with
+    // it decides between a pulled-out adapter and a hung-up line.
+    void deviceLossInWords_data()
+    {
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<bool>("nodeGone");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("node gone") << "/dev/ttyUSB0" << true
+                                   << "设备 /dev/ttyUSB0 已断开，设备文件已不在（转换器被拔出，或线路另一端已关闭）。";
+        QTest::newRow("node still there") << "/dev/ttyS0" << false
+                                          << "设备 /dev/ttyS0 已挂断（线路另一端已关闭或断开），设备文件还在。";
+        QTest::newRow("nothing lost") << "" << true << "";
+    }
+    void deviceLossInWords()
+    {
+        QFETCH(QString, device);
+        QFETCH(bool, nodeGone);
+        QFETCH(QString, words);
+        QCOMPARE(describeDeviceLoss({device, nodeGone}), words);
+    }
 };
 
 QTEST_GUILESS_MAIN(OpenFailureTest)

@@ -154,6 +154,16 @@ public:
         m_fd = -1;
     }
 
+    // The speed the tool's end sets, as the serial port does on an open.
+    void setSpeed(speed_t speed)
+    {
+        termios t{};
+        ::tcgetattr(m_fd, &t);
+        ::cfsetispeed(&t, speed);
+        ::cfsetospeed(&t, speed);
+        ::tcsetattr(m_fd, TCSANOW, &t);
+    }
+
     bool send(const QByteArray &bytes)
     {
         return ::write(m_fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
@@ -246,6 +256,12 @@ private slots:
     void stayEndsWithItsStarter();
     void options_data();
     void options();
+    void severalStations_data();
+    void severalStations();
+    void writeReachesOneStation();
+    void speedMismatch_data();
+    void speedMismatch();
+    void wrongSpeedWriteIsNotCarriedOut();
 };
 
 void TestSimProtocol::replies_data()
@@ -810,11 +826,13 @@ void TestSimProtocol::options_data()
                        "--split-gap", "1000", "--noise", "65536", "--pace", "--bad-crc", "--steady"}
         << -1;
     QTest::newRow("--stay") << QStringList{"--stay", "--steady"} << -1;
+    QTest::newRow("--stations and --match-speed") << QStringList{"--stations=1,7,250", "--match-speed"} << -1;
     QTest::newRow("lower bounds") << QStringList{"--address=1", "--delay=0", "--split=1", "--split-gap=0", "--noise=0"} << -1;
     for (const char *bad : {"--address 0", "--address 251", "--baud 1200", "--baud 9601", "--delay 10001",
                             "--delay -1", "--delay 5ms", "--split 0", "--split 65", "--split-gap 1001",
                             "--noise 65537", "--noise 99999999999999999999", "--address", "--frobnicate",
-                            "--steady=1", "--stay=1", "/dev/null /dev/zero"})
+                            "--steady=1", "--stay=1", "/dev/null /dev/zero", "--stations 0", "--stations 251",
+                            "--stations 1,1", "--stations 1,,2", "--stations 1,", "--stations", "--match-speed=1"})
         QTest::newRow(bad) << QString::fromLatin1(bad).split(' ') << 2;
     QTest::newRow("missing device") << QStringList{"/nonexistent/tty"} << 1;
     QTest::newRow("not a terminal") << QStringList{"/dev/null"} << 1;
@@ -849,3 +867,88 @@ void TestSimProtocol::options()
 
 QTEST_GUILESS_MAIN(TestSimProtocol)
 #include "tst_sim_protocol.moc"
+
+void TestSimProtocol::severalStations_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("reply"); // empty: silence
+    // Steady 25.34 C and 60.00 %RH at each of 1, 7 and 42.
+    QTest::newRow("station 7") << frame(7, 3, 0, 2) << withCrc(QByteArray::fromHex("07 03 04 09 E6 17 70"));
+    QTest::newRow("station 42") << frame(42, 3, 0, 1) << withCrc(QByteArray::fromHex("2A 03 02 09 E6"));
+    QTest::newRow("station 1") << frame(1, 3, 0, 1) << withCrc(QByteArray::fromHex("01 03 02 09 E6"));
+    QTest::newRow("no one at 5") << frame(5, 3, 0, 1) << QByteArray();
+    // All three answer the address read: 01 | 07 | 2A in the address bytes,
+    // and the ORed CRCs of their replies, which do not hold.
+    QTest::newRow("address read collides") << QByteArray::fromHex("FA 03 00 00 00 01 91 81")
+                                           << QByteArray::fromHex("2F 03 02 00 2F 7D 9F");
+}
+
+void TestSimProtocol::severalStations()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, reply);
+    Sim sim;
+    QVERIFY2(sim.start({"--steady", "--stations", "1,7,42"}), sim.error.constData());
+    if (reply.isEmpty()) {
+        QVERIFY(sim.send(request));
+        QCOMPARE(hex(sim.silence()), QString());
+        return;
+    }
+    const QByteArray got = sim.exchange(request, int(reply.size()));
+    QCOMPARE(hex(got), hex(reply));
+    QCOMPARE(crcHolds(got), request[0] != char(0xFA));
+    QCOMPARE(hex(sim.silence()), QString()); // one reply on the wire, nothing after it
+}
+
+void TestSimProtocol::writeReachesOneStation()
+{
+    Sim sim;
+    QVERIFY2(sim.start({"--steady", "--stations", "3,9"}), sim.error.constData());
+    const QByteArray write = frame(9, 6, 0x0A03, 3100);
+    QCOMPARE(hex(sim.exchange(write, 8)), hex(write));
+    QCOMPARE(registerValue(sim.exchange(frame(9, 3, 3, 1), 7), 0), 3100);
+    QCOMPARE(registerValue(sim.exchange(frame(3, 3, 3, 1), 7), 0), 3000); // its own registers
+}
+
+void TestSimProtocol::speedMismatch_data()
+{
+    QTest::addColumn<int>("toolBaud");
+    QTest::addColumn<int>("minBytes");
+    QTest::addColumn<int>("maxBytes");
+    // The reply to a read of two registers is 9 bytes at the simulator's 9600.
+    QTest::newRow("the same speed: the reply") << 9600 << 9 << 9;
+    QTest::newRow("tool at 2400: fewer bytes") << 2400 << 1 << 3;
+    QTest::newRow("tool at 4800") << 4800 << 1 << 5;
+    QTest::newRow("tool at 19200: as many bytes") << 19200 << 9 << 9;
+    QTest::newRow("tool at 38400") << 38400 << 9 << 9;
+}
+
+void TestSimProtocol::speedMismatch()
+{
+    QFETCH(int, toolBaud);
+    QFETCH(int, minBytes);
+    QFETCH(int, maxBytes);
+    Sim sim;
+    QVERIFY2(sim.start({"--steady", "--match-speed", "--baud", "9600"}), sim.error.constData());
+    const speed_t speeds[][2] = {{2400, B2400}, {4800, B4800}, {9600, B9600}, {19200, B19200}, {38400, B38400}};
+    for (const auto &s : speeds)
+        if (int(s[0]) == toolBaud)
+            sim.setSpeed(s[1]);
+    const QByteArray reply = withCrc(QByteArray::fromHex("01 03 04 09 E6 17 70"));
+    QVERIFY(sim.send(frame(1, 3, 0, 2)));
+    const QByteArray got = sim.receive(1 << 16, kSilenceWaitMs);
+    QVERIFY2(got.size() >= minBytes && got.size() <= maxBytes, qPrintable(hex(got)));
+    QCOMPARE(got == reply, toolBaud == 9600);
+    QCOMPARE(crcHolds(got), toolBaud == 9600);
+}
+
+void TestSimProtocol::wrongSpeedWriteIsNotCarriedOut()
+{
+    Sim sim;
+    QVERIFY2(sim.start({"--steady", "--match-speed", "--baud", "9600"}), sim.error.constData());
+    sim.setSpeed(B19200);
+    QVERIFY(sim.send(frame(1, 6, 0x0A03, 3100)));
+    QVERIFY(!sim.silence().isEmpty()); // garbage instead of the echo
+    sim.setSpeed(B9600);
+    QCOMPARE(registerValue(sim.exchange(frame(1, 3, 3, 1), 7), 0), 3000);
+}

@@ -5,6 +5,7 @@
 #include "serial/comm_control.h"
 #include "serial/port_map.h"
 #include "port_list.h"
+#include "frm_find.h"
 #include "frm_records.h"
 #include "messages.h"
 #include "records_recorder.h"
@@ -39,12 +40,14 @@ frmMain::frmMain(std::unique_ptr<PortLister> lister, QWidget *parent)
     m_port = new PortControl(*MSComm1, state, *this);
     Timer2 = new QTimer(this);
     Timer2->setObjectName(QStringLiteral("Timer2"));
+    // A coarse timer may tick up to 5 % early; the operator's period is a promise.
+    Timer2->setTimerType(Qt::PreciseTimer);
 
     connect(Combo1, qOverload<int>(&QComboBox::activated), this, &frmMain::Combo1_Click);
     connect(Combo2, qOverload<int>(&QComboBox::activated), this, &frmMain::Combo2_Click);
     connect(cmdCom, &QPushButton::clicked, this, &frmMain::cmdCom_Click);
     connect(Command1, &QPushButton::clicked, this, &frmMain::Command1_Click);
-    connect(MSComm1, &CommControl::OnComm, this, &frmMain::MSComm1_OnComm);
+    m_replyHandling = connect(MSComm1, &CommControl::OnComm, this, &frmMain::MSComm1_OnComm);
     connect(comDoOnce, &QPushButton::clicked, this, &frmMain::comDoOnce_Click);
     connect(cmdOneM, &QPushButton::clicked, this, &frmMain::cmdOneM_Click);
     connect(cmdStopOnce, &QPushButton::clicked, this, &frmMain::cmdStopOnce_Click);
@@ -54,6 +57,7 @@ frmMain::frmMain(std::unique_ptr<PortLister> lister, QWidget *parent)
     connect(cmdChangeID, &QPushButton::clicked, this, &frmMain::cmdChangeID_Click);
     connect(cmdReadAdd, &QPushButton::clicked, this, &frmMain::cmdReadAdd_Click);
     connect(cmdRecords, &QPushButton::clicked, this, &frmMain::cmdRecords_Click);
+    connect(cmdFind, &QPushButton::clicked, this, &frmMain::cmdFind_Click);
     feed = new WindowFeed(*MSComm1, *Timer2, this);
     recorder = new RecordsRecorder(*feed, this);
 
@@ -62,6 +66,8 @@ frmMain::frmMain(std::unique_ptr<PortLister> lister, QWidget *parent)
 
 frmMain::~frmMain()
 {
+    // A search still running gives the line back while the window is whole.
+    delete find;
     Timer2->stop();
     delete m_port;
 }
@@ -109,14 +115,20 @@ void frmMain::showMessage(const QString &text, QMessageBox::Icon icon, const QSt
     box.exec();
 }
 
-void frmMain::showReadMessage(const QString &text)
+void frmMain::showReadMessage(const QString &text, const QString &informative)
 {
     const bool polling = Timer2->isActive();
     ++m_readMessagesOpen;
-    showMessage(text);
+    showMessage(text, QMessageBox::NoIcon, QString(), informative);
     --m_readMessagesOpen;
     if (polling)
         m_sinceReadMessage.start();
+}
+
+QString frmMain::closedReason() const
+{
+    const QString lost = describeDeviceLoss(MSComm1->lastLoss());
+    return lost.isEmpty() ? m_openFailure : lost;
 }
 
 void frmMain::showSelectPortMessage() { showMessage(msg::kSelectPort); }

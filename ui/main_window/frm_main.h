@@ -1,6 +1,7 @@
 #pragma once
 #include "codec/request_frame.h"
 #include "serial/port_control.h"
+#include "find_link.h"
 #include "window_state.h"
 
 #include <QElapsedTimer>
@@ -10,6 +11,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class CommControl;
 class QComboBox;
@@ -26,11 +28,12 @@ class PortListWatcher;
 class PortMap;
 class RecordsRecorder;
 class frmRecords;
+class frmFind;
 
 // The tool's one window: its controls, the shared window state and every
 // handler. Controls are public members so each handler (and each test) reaches
 // them by name, as the window's design names them.
-class frmMain : public QWidget, private PortView {
+class frmMain : public QWidget, private PortView, private FindLink {
     Q_OBJECT
 public:
     explicit frmMain(QWidget *parent = nullptr);
@@ -56,6 +59,7 @@ public:
     QLabel *lblErrCounter = nullptr, *lblCounter = nullptr;
     LineWidget *Line1_0 = nullptr;
     QPushButton *cmdRecords = nullptr;
+    QPushButton *cmdFind = nullptr;
 
     // Frame10: Modbus settings
     QGroupBox *Frame10 = nullptr;
@@ -96,6 +100,7 @@ public:
     void cmdChangeID_Click();
     void cmdReadAdd_Click();
     void cmdRecords_Click();
+    void cmdFind_Click();
 
     // What the records learn of this window: traffic, rows, polling, line.
     LineFeed *feed = nullptr;
@@ -105,6 +110,7 @@ public:
     // Keeps the traffic and the readings for the records window, open or not.
     RecordsRecorder *recorder = nullptr;
     frmRecords *records = nullptr; // made on first use
+    frmFind *find = nullptr;       // made on first use
 
     // Completes bytes 6 and 7 of a frame whose bytes 0..5 are filled.
     void Crc16(const zpv::Frame &cmdstring, std::int16_t j);
@@ -120,11 +126,23 @@ private:
     void showPortBusyWarning() override;
     void openTried(bool opened) override;
 
+    // FindLink
+    CommControl &line() override { return *MSComm1; }
+    void takeLine() override;
+    void giveLineBack() override;
+    QString openFailureReason() override;
+    void useFound(int station, int rate) override;
+    // The controls that reach the line, kept from the operator during a search.
+    std::vector<QWidget *> lineControls() const;
+
     // A modal box with an OK button and the window's title.
     void showMessage(const QString &text, QMessageBox::Icon icon = QMessageBox::NoIcon,
                      const QString &title = QString(), const QString &informative = QString());
     // The same for the single read's own boxes: ticks run nothing while one is open.
-    void showReadMessage(const QString &text);
+    void showReadMessage(const QString &text, const QString &informative = QString());
+    // Why the port is closed: the device went away, or the last open failed;
+    // empty when the operator closed it.
+    QString closedReason() const;
     // The wrap of the request count takes the receive count down with it.
     void lowerReceiveCount(double by);
 
@@ -139,6 +157,9 @@ private:
     QString m_lampToolTip;   // the lamps' own tooltip
     QString m_openFailure;   // why the last open failed; empty once one works
     int m_readMessagesOpen = 0;
+    // Held by the search: the reply handling's connection is cut meanwhile.
+    QMetaObject::Connection m_replyHandling;
+    bool m_pollingBeforeSearch = false;
     // Since a read's box met while polling was closed; ticks wait this long after it.
     QElapsedTimer m_sinceReadMessage;
     static constexpr int kReadMessagePauseMs = 1000;

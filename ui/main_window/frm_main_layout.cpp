@@ -2,7 +2,6 @@
 // are in twips, 15 to a pixel at 96 dpi, relative to the enclosing frame.
 #include "frm_main.h"
 
-#include "serial/comm_control.h"
 #include "border_caption_style.h"
 #include "bounded_undo.h"
 #include "backdrop.h"
@@ -136,10 +135,9 @@ void frmMain::buildControls()
     Frame5 = frame(this, QStringLiteral("Frame5"), QStringLiteral("串口设置"), 120, 120, 2415, 7935);
     Label3 = label(Frame5, QStringLiteral("Label3"), QStringLiteral("串口号"), 360, 240, 1092, 252);
     Combo1 = combo(Frame5, QStringLiteral("Combo1"), 1080, 240, this);
-    for (int n = 1; n <= 25; ++n) {
+    // Their tooltips come from the port map, once it has looked the ports up.
+    for (int n = 1; n <= 25; ++n)
         Combo1->addItem(QStringLiteral("COM%1").arg(n));
-        Combo1->setItemData(n - 1, CommControl::deviceForPort(n), Qt::ToolTipRole);
-    }
     Label5[2] = label(Frame5, indexed("Label5", 2), QStringLiteral("波特率"), 360, 600, 612, 252);
     Combo2 = combo(Frame5, QStringLiteral("Combo2"), 1080, 600, this);
     Label5[0] = label(Frame5, indexed("Label5", 0), QStringLiteral("校验位"), 360, 960, 612, 252);
@@ -194,6 +192,7 @@ void frmMain::buildControls()
     makeRed(Label1[2]);
     Label1[3] = label(Frame5, indexed("Label1", 3), QStringLiteral("ZPV-4120"), 120, 6120, 2055);
     cmdRecords = button(Frame5, QStringLiteral("cmdRecords"), QStringLiteral("记录与曲线"), 120, 6600, 2175);
+    cmdFind = button(Frame5, QStringLiteral("cmdFind"), QStringLiteral("查找设备"), 120, 7095, 2175);
 
     // Frame10: Modbus settings. Each caption first, so its box lies over it.
     Frame10 = frame(this, QStringLiteral("Frame10"), QStringLiteral("MODBUS设置"), 2640, 120, 7095, 735);

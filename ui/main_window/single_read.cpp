@@ -51,7 +51,8 @@ void frmMain::comDoOnce_Click()
         buildCmdText(frame);
         showText(txtCommand, state.CmdText);
     } else {
-        showReadMessage(msg::kReadPortClosed);
+        // The text blames a port in use; below it stands what really happened.
+        showReadMessage(msg::kReadPortClosed, closedReason());
         bringToFront(Lamp::NotConnected);
         state.CommReady = false;
     }

@@ -44,7 +44,8 @@ void RecordsRecorder::onSent(const QByteArray &bytes)
     flushReceived();
     const TimeUs t = m_clock();
     m_log.addSent(t, bytesOf(bytes), std::size_t(bytes.size()));
-    m_stats.onRequest(t, bytesOf(bytes), std::size_t(bytes.size()));
+    if (!m_log.searchMarked())
+        m_stats.onRequest(t, bytesOf(bytes), std::size_t(bytes.size()));
     ++m_generation;
 }
 
@@ -52,12 +53,20 @@ void RecordsRecorder::onArrived(const QByteArray &chunk)
 {
     const TimeUs t = m_clock();
     // The statistics see every chunk: a reply completes with its last byte.
-    m_stats.onBlock(t, bytesOf(chunk), std::size_t(chunk.size()));
+    if (!m_log.searchMarked())
+        m_stats.onBlock(t, bytesOf(chunk), std::size_t(chunk.size()));
     m_pending += chunk;
     m_pendingLast = t;
     if (!m_quiet->isActive())
         m_quiet->start(kQuietMs);
     ++m_generation;
+}
+
+void RecordsRecorder::setSearchMarked(bool on)
+{
+    // What arrived before the change belongs to what was going on before it.
+    flushReceived();
+    m_log.setSearchMarked(on);
 }
 
 void RecordsRecorder::onQuietCheck()

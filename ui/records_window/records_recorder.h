@@ -47,6 +47,10 @@ public:
     int lastReadCount() const { return m_stats.lastReadCount(); }
     QString lineSettings() const;
 
+    // While on, what goes over the line is the controller search's: its rows
+    // are marked so, and the line statistics of the polling run leave it out.
+    void setSearchMarked(bool on);
+
     // The clock stamping what is recorded (the wall clock unless a bench or a
     // test sets another, to lay down hours of history at once).
     using Clock = zpv::rec::TimeUs (*)();

@@ -38,7 +38,7 @@ public:
     explicit BackdropKeeper(QWidget *control) : QObject(control), m_control(control)
     {
         control->installEventFilter(this);
-        watchWindow();
+        watchAncestors();
         // A hidden window takes it when shown; one that never shows (a
         // single read from the command line) never needs it.
         if (control->window()->isVisible())
@@ -59,24 +59,40 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        switch (event->type()) {
-        case QEvent::Move:
-        case QEvent::Resize:
-            if (watched == m_control)
+        if (watched == m_control) {
+            switch (event->type()) {
+            case QEvent::ParentChange:
+                watchAncestors();
                 refresh();
-            break;
-        case QEvent::ParentChange:
-            if (watched == m_control) {
-                watchWindow();
+                break;
+            case QEvent::Move:
+            case QEvent::Resize:
                 refresh();
+                break;
+            default:
+                break;
             }
-            break;
+            return false;
+        }
+        // Whatever changes how an ancestor draws, or where it lies under the
+        // control, changes the picture.
+        switch (event->type()) {
         case QEvent::Show:
+            refresh();
+            break;
         case QEvent::StyleChange:
         case QEvent::PaletteChange:
         case QEvent::FontChange:
-            if (watched != m_control)
+        case QEvent::EnabledChange:
+        case QEvent::LayoutDirectionChange:
+        case QEvent::Move:
+        case QEvent::Resize:
+            if (m_control->window()->isVisible())
                 refresh();
+            break;
+        case QEvent::ParentChange:
+            watchAncestors();
+            refresh();
             break;
         default:
             break;
@@ -85,17 +101,20 @@ public:
     }
 
 private:
-    void watchWindow()
+    void watchAncestors()
     {
-        if (m_window)
-            m_window->removeEventFilter(this);
-        m_window = m_control->window();
-        if (m_window != m_control)
-            m_window->installEventFilter(this);
+        for (const QPointer<QWidget> &a : m_watched)
+            if (a)
+                a->removeEventFilter(this);
+        m_watched.clear();
+        for (QWidget *a = m_control->parentWidget(); a; a = a->isWindow() ? nullptr : a->parentWidget()) {
+            a->installEventFilter(this);
+            m_watched.emplace_back(a);
+        }
     }
 
     QWidget *m_control;
-    QPointer<QWidget> m_window;
+    std::vector<QPointer<QWidget>> m_watched;
     bool m_refreshing = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QStyle>
+#include <QStyleOption>
 
 LampImage::LampImage(QWidget *parent) : QLabel(parent) {}
 
@@ -25,8 +26,19 @@ void LampImage::paintPicture(QPainter &p, QPoint at)
     if (picture.isNull())
         return;
     const QRect area = contentsRect().translated(at);
+    // Greyed when disabled, as QLabel draws it.
+    const auto shown = [this](const QPixmap &pm) {
+        if (isEnabled())
+            return pm;
+        QStyleOption opt;
+        opt.initFrom(this);
+        // The grey follows the window colour, which this lamp's own palette
+        // holds as the backdrop picture: the colour a plain label would have.
+        opt.palette = parentWidget()->palette();
+        return style()->generatedIconPixmap(QIcon::Disabled, pm, &opt);
+    };
     if (!hasScaledContents()) {
-        style()->drawItemPixmap(&p, area, QStyle::visualAlignment(layoutDirection(), alignment()), picture);
+        style()->drawItemPixmap(&p, area, QStyle::visualAlignment(layoutDirection(), alignment()), shown(picture));
         return;
     }
     const qreal dpr = devicePixelRatioF();
@@ -36,5 +48,5 @@ void LampImage::paintPicture(QPainter &p, QPoint at)
         m_scaled.setDevicePixelRatio(dpr);
         m_scaledFrom = picture.cacheKey();
     }
-    style()->drawItemPixmap(&p, area, Qt::AlignCenter, m_scaled);
+    style()->drawItemPixmap(&p, area, Qt::AlignCenter, shown(m_scaled));
 }

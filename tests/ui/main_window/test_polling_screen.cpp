@@ -13,7 +13,9 @@
 #include "frm_main.h"
 #include "support/test_ports.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -52,6 +54,27 @@ QLabel *plainStandIn(QLabel *original)
     plain->show();
     original->hide();
     return plain;
+}
+
+// The window drawn with plain see-through labels in place of the opaque
+// counters and lamps (left in place afterwards).
+std::vector<QLabel *> lampsOf(frmMain &w)
+{
+    std::vector<QLabel *> lamps;
+    for (QObject *o : w.Picture2->children()) // lowest first
+        if (auto *lamp = qobject_cast<QLabel *>(o))
+            lamps.push_back(lamp);
+    return lamps;
+}
+
+QImage plainRendering(frmMain &w)
+{
+    const std::vector<QLabel *> lamps = lampsOf(w);
+    for (QLabel *opaque : {w.lblErrCounter, w.lblCounter})
+        plainStandIn(opaque);
+    for (QLabel *lamp : lamps)
+        plainStandIn(lamp)->raise();
+    return fullRepaint(w);
 }
 
 QString describeDifference(const QImage &a, const QImage &b)
@@ -150,17 +173,67 @@ private slots:
 
         for (QPlainTextEdit *box : {w.txtCommand, w.txtState})
             box->setPlainText(box->toPlainText());
-        std::vector<QLabel *> lamps;
-        for (QObject *o : w.Picture2->children()) // lowest first
-            if (auto *lamp = qobject_cast<QLabel *>(o))
-                lamps.push_back(lamp);
-        QCOMPARE(int(lamps.size()), 3);
-        for (QLabel *opaque : {w.lblErrCounter, w.lblCounter})
-            plainStandIn(opaque);
-        for (QLabel *lamp : lamps)
-            plainStandIn(lamp)->raise();
-        const QImage plain = fullRepaint(w);
+        QCOMPARE(int(lampsOf(w).size()), 3);
+        const QImage plain = plainRendering(w);
         QVERIFY2(screen == plain, qPrintable(describeDifference(screen, plain)));
+    }
+
+    // Whatever changes the look beneath the opaque counters and lamps shows
+    // through them at once, as it would through plain labels.
+    void lookChangeShowsThrough_data()
+    {
+        QTest::addColumn<Step>("change");
+        QTest::newRow("window palette") << Step([](frmMain &w, PtyPair &) {
+            QPalette pal = w.palette();
+            pal.setColor(QPalette::Window, QColor(0x90, 0xC0, 0xF0));
+            w.setPalette(pal);
+        });
+        QTest::newRow("frame filled in another colour") << Step([](frmMain &w, PtyPair &) {
+            // Filling alone sends no event to follow: the palette that comes with it does.
+            w.Frame5->setAutoFillBackground(true);
+            QPalette pal = w.Frame5->palette();
+            pal.setColor(QPalette::Window, QColor(0xF0, 0xD0, 0xA0));
+            w.Frame5->setPalette(pal);
+        });
+        QTest::newRow("frame style sheet") << Step([](frmMain &w, PtyPair &) {
+            w.Frame5->setStyleSheet(QStringLiteral("QGroupBox { background-color: #c8f0c8; }"));
+        });
+        QTest::newRow("frame font") << Step([](frmMain &w, PtyPair &) {
+            QFont font = w.Frame5->font();
+            font.setPointSize(font.pointSize() + 5);
+            w.Frame5->setFont(font);
+        });
+        QTest::newRow("application font") << Step([](frmMain &, PtyPair &) {
+            QFont font = QApplication::font();
+            font.setPointSize(font.pointSize() + 4);
+            QApplication::setFont(font);
+        });
+        QTest::newRow("frame disabled: grey lamps") << Step([](frmMain &w, PtyPair &) { w.Frame5->setEnabled(false); });
+        QTest::newRow("lamps moved over the frame's edge") << Step([](frmMain &w, PtyPair &) {
+            w.Picture2->move(w.Picture2->pos() + QPoint(-66, 0)); // the front lamp over the frame's edge
+        });
+    }
+    void lookChangeShowsThrough()
+    {
+        QFETCH(Step, change);
+        const QFont appFont = QApplication::font();
+        frmMain w(testPortLookup());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QImage before = fullRepaint(w);
+        change(w, *com1);
+        QApplication::processEvents();
+        const QImage after = fullRepaint(w);
+        const QImage plain = plainRendering(w);
+        QApplication::setFont(appFont);
+        // The change shows where the opaque ones are, or the row proves nothing.
+        bool changed = false;
+        for (QWidget *c : std::initializer_list<QWidget *>{w.lblErrCounter, w.lblCounter, w.Picture2}) {
+            const QRect r(c->mapTo(&w, QPoint(0, 0)), c->size());
+            changed = changed || before.copy(r) != plain.copy(r);
+        }
+        QVERIFY(changed);
+        QVERIFY2(after == plain, qPrintable(describeDifference(after, plain)));
     }
 
     void sameRowTextActsAsSetText_data()

@@ -9,7 +9,9 @@
 #include "frm_main.h"
 #include "support/test_ports.h"
 
+#include <QFile>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -255,6 +257,59 @@ private slots:
         w.comDoOnce->click(); // the next read finds the port closed
         QCOMPARE(catcher.texts(), QStringList{QStringLiteral("打开串口出错，请确定串口是否已被占用")});
         QCOMPARE(w.frontLamp(), w.imgNotConnected);
+    }
+
+    // The line goes away under an open port: the red lamp comes to the front
+    // at once, whatever was in front, and the next read's message says what
+    // really happened below its text.
+    void vanishedDeviceShowsRedAtOnce_data()
+    {
+        QTest::addColumn<bool>("halfReply");
+        QTest::newRow("while idle, green in front") << false;
+        QTest::newRow("with half a reply in, yellow in front") << true;
+    }
+    void vanishedDeviceShowsRedAtOnce()
+    {
+        QFETCH(bool, halfReply);
+        // An adapter's name that stays while its node goes: a link to the pty.
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString node = dir.filePath(QStringLiteral("ttyUSB0"));
+        QVERIFY(QFile::link(com1->path(), node));
+        qputenv("ZPV4120_COM1", QFile::encodeName(node));
+        frmMain w(testPortLookup());
+        QVERIFY(w.MSComm1->PortOpen());
+        QCOMPARE(w.frontLamp(), w.imgConnected);
+        if (halfReply) {
+            w.comDoOnce->click();
+            QCOMPARE(com1->readBytes(8).size(), 8);
+            QVERIFY(com1->write(hexBytes("01031A0B1D")));
+            QTRY_COMPARE_WITH_TIMEOUT(w.MSComm1->InBufferCount(), 5, kHangMs);
+            QCOMPARE(w.frontLamp(), w.ImgYellow);
+        }
+        com1->closeMaster(); // the pty's node goes with its other end
+        QTRY_COMPARE_WITH_TIMEOUT(w.frontLamp(), w.imgNotConnected, kHangMs);
+        QVERIFY(!w.MSComm1->PortOpen());
+
+        MessageCatcher catcher;
+        w.comDoOnce->click();
+        QCOMPARE(catcher.messages.size(), 1);
+        QCOMPARE(catcher.messages[0].text, QStringLiteral("打开串口出错，请确定串口是否已被占用"));
+        const QString lost = catcher.messages[0].informativeText;
+        QVERIFY2(lost.contains(QStringLiteral("设备 ") + node + QStringLiteral(" 已断开，设备文件已不在")),
+                 qPrintable(lost));
+
+        // A later open that fails speaks for itself; the loss is over. The
+        // name goes too, as an adapter's does: a freed pty number may be
+        // another test's by now.
+        QVERIFY(QFile::remove(node));
+        w.cmdCom->click(); // its own warning box, caught and closed
+        QTRY_COMPARE_WITH_TIMEOUT(catcher.messages.size(), 2, kHangMs);
+        w.comDoOnce->click();
+        QCOMPARE(catcher.messages.size(), 3);
+        const QString failed = catcher.messages[2].informativeText;
+        QVERIFY2(!failed.contains(QStringLiteral("已断开")), qPrintable(failed));
+        QVERIFY2(failed.contains(QStringLiteral("找不到设备 ") + node), qPrintable(failed));
     }
 
     void emptyBlockEmptiesReceivedText()

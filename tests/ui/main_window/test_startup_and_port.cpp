@@ -1,6 +1,7 @@
 // The window as it opens, and the operator's hold on the port: port and baud
 // choice, open, close and the lamps.
 #include "serial/comm_control.h"
+#include "serial/port_map.h"
 #include "support/message_catcher.h"
 #include "support/pty_pair.h"
 #include "support/waits.h"
@@ -191,6 +192,7 @@ private slots:
         QVERIFY(com1.ok());
         com1.mapPort(1);
         CommControl other;
+        other.setDeviceResolver(PortMap::fallbackDevice);
         other.setCommPort(1);
         QVERIFY(other.setPortOpen(true));
         MessageCatcher catcher;

@@ -1,0 +1,32 @@
+#include "find/line_timing.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zpv::find {
+
+std::vector<int> ratesCurrentFirst(int current)
+{
+    std::vector<int> out(kRates.begin(), kRates.end());
+    const auto it = std::find(out.begin(), out.end(), current);
+    if (it != out.end())
+        std::rotate(out.begin(), it, it + 1);
+    return out;
+}
+
+double lineTimeMs(int bytes, int baud)
+{
+    return baud > 0 ? bytes * 10.0 * 1000.0 / baud : 0.0;
+}
+
+int defaultTimeoutMs(int requestBytes, int replyBytes, int baud)
+{
+    return int(std::ceil(lineTimeMs(requestBytes, baud) + lineTimeMs(replyBytes, baud))) + kTurnaroundMs;
+}
+
+int frameGapMs(int baud)
+{
+    return std::max(2, int(std::ceil(lineTimeMs(1, baud) * 3.5)));
+}
+
+} // namespace zpv::find
