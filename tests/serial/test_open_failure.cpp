@@ -93,7 +93,13 @@ private slots:
         } else if (kind == QLatin1String("fifo")) {
             QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         } else {
-            path = QStringLiteral("/dev/null");
+            // A node of its own for the null device where we may make one: the
+            // device lock is taken on the node, and other suites running at the
+            // same time open /dev/null through the serial control too.
+            struct stat null {};
+            QCOMPARE(::stat("/dev/null", &null), 0);
+            if (::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0600, null.st_rdev) != 0)
+                path = QStringLiteral("/dev/null");
         }
         OpenAttempt attempt;
         QVERIFY(failsToOpen(path, &attempt));
