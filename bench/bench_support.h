@@ -12,7 +12,6 @@
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -154,44 +153,6 @@ public:
 private:
     pid_t m_pid = -1;
     int m_out = -1;
-    std::string m_path;
-};
-
-// A raw pseudo-terminal pair whose master this process keeps; the slave is
-// closed here so that the tool opens it as its serial device.
-class Pty {
-public:
-    Pty()
-    {
-        int slave = -1;
-        char name[256] = {};
-        if (openpty(&m_master, &slave, name, nullptr, nullptr) != 0)
-            return;
-        termios t{};
-        tcgetattr(m_master, &t);
-        cfmakeraw(&t);
-        tcsetattr(m_master, TCSANOW, &t);
-        tcgetattr(slave, &t);
-        cfmakeraw(&t);
-        tcsetattr(slave, TCSANOW, &t);
-        ::close(slave);
-        fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
-        m_path = name;
-    }
-    ~Pty()
-    {
-        if (m_master >= 0)
-            ::close(m_master);
-    }
-    Pty(const Pty &) = delete;
-    Pty &operator=(const Pty &) = delete;
-
-    bool ok() const { return m_master >= 0 && !m_path.empty(); }
-    int master() const { return m_master; }
-    const std::string &path() const { return m_path; }
-
-private:
-    int m_master = -1;
     std::string m_path;
 };
 

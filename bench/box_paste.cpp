@@ -46,12 +46,21 @@ int main(int argc, char **argv)
     settle();
     QLineEdit *box = w.txtStationID;
     box->setFocus();
-    QGuiApplication::clipboard()->setText(QString(1 << 20, QLatin1Char('7')));
+    // The digit changes from paste to paste, so that each paste shows in the
+    // box: 1 MB of it, of which the box keeps its 32,767 characters.
+    // Both texts are made once: the clipboard shares them, so changing it
+    // allocates nothing that the growth below would count.
+    const auto digit = [](int i) { return QLatin1Char(i % 2 ? '8' : '7'); };
+    const QString clips[2] = {QString(1 << 20, digit(0)), QString(1 << 20, digit(1))};
+    QGuiApplication::clipboard()->setText(clips[0]);
     settle();
 
     const long rss0 = bench::vmRssKb();
     std::vector<double> ms;
+    int taken = 0;
     for (int i = 0; i < pastes; ++i) {
+        if (i > 0)
+            QGuiApplication::clipboard()->setText(clips[i % 2]);
         box->selectAll();
         settle();
         const std::int64_t t0 = bench::nowNs();
@@ -62,15 +71,16 @@ int main(int argc, char **argv)
         box->repaint();
         settle();
         ms.push_back(double(bench::nowNs() - t0) / 1e6);
+        taken += box->text() == QString(32767, digit(i));
     }
     const long rss1 = bench::vmRssKb();
-    const bool pasted = box->text().size() == 32767;
+    const bool pasted = taken == pastes;
 
-    bench::row(b, "pastes of 1 MB taken (32,767 characters each)",
-               std::to_string(pastes) + (pasted ? "" : " (text not as expected)"), "all", bench::verdict(pasted));
+    bench::row(b, "pastes of 1 MB taken (32,767 characters each)", std::to_string(taken) + " of " + std::to_string(pastes),
+               "all", bench::verdict(pasted));
     const double p50 = bench::percentile(ms, 50), worst = bench::percentile(ms, 100);
     bench::row(b, "paste -> handled, painted, window free: median / worst",
-               bench::fmt("%.1f", p50) + bench::fmt(" / %.1f ms", worst), "< 100 ms", bench::verdict(worst < 100));
+               bench::fmt("%.1f", p50) + bench::fmt(" / %.1f ms", worst), "< 100 ms", bench::verdict(pasted && worst < 100));
     // One paste's history is all a box keeps (some 65,534 steps of 20 bytes,
     // in a vector that may double): everything past that is growth per paste.
     const long growth = rss1 - rss0;

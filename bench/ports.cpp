@@ -3,6 +3,7 @@
 //   dropping the port list down in the window, which looks the ports up again
 //   the reason for a port another process holds, which scans /proc
 #include "bench/bench_support.h"
+#include "tests/support/pty_pair.h"
 #include "serial/comm_control.h"
 #include "serial/open_failure.h"
 #include "serial/port_map.h"
@@ -81,8 +82,8 @@ int main(int argc, char **argv)
     report("lookup of the system's ports", timeMs(kRuns, [&] { map.lookup(); }), 50);
     bench::row("6 ports", "ports found", std::to_string(map.listNow().size()), "-", "info");
 
-    bench::Pty pty;
-    qputenv("ZPV4120_COM1", pty.path().c_str());
+    PtyPair pty;
+    pty.mapPort(1);
     {
         frmMain w;
         w.show();
@@ -98,7 +99,7 @@ int main(int argc, char **argv)
         report("port list dropped down, with its lookup", ms, 100);
     }
 
-    const pid_t holder = holdDevice(pty.path());
+    const pid_t holder = holdDevice(pty.path().toStdString());
     CommControl comm;
     comm.setDeviceResolver([&](int n) { return map.device(n); });
     comm.setCommPort(1);

@@ -168,9 +168,11 @@ int closedBench(int seconds)
     const double noise = std::max(spread(with), spread(before));
     bench::row(b, "CPU, recorder detached (as before)", bench::fmt("%.2f %% of one core", pctBefore), "-", "info");
     bench::row(b, "CPU, recorder attached", bench::fmt("%.2f %% of one core", pctWith), "-", "info");
+    // The recorder may cost at most a twentieth of the 10 % the open window is
+    // allowed: 0.5 points of one core, 250 us of every 50 ms poll.
     bench::row(b, "difference (spread of the turns)",
-               bench::fmt("%+.2f", pctWith - pctBefore) + bench::fmt(" (%.2f) points", noise),
-               "within the spread", bench::verdict(pctWith - pctBefore <= noise));
+               bench::fmt("%+.2f", pctWith - pctBefore) + bench::fmt(" (%.2f) points", noise), "< 0.5 points",
+               bench::verdict(pctWith - pctBefore < 0.5));
     bench::row(b, "records held after the run (with the polls above)",
                std::to_string(w.recorder->log().size()) + " log rows, " +
                    std::to_string(w.recorder->readings().size()) + " readings",
@@ -195,17 +197,30 @@ int openBench(int seconds)
                      qPrintable(w.MSComm1->lastError()));
         return 1;
     }
-    // Two hours, one at a time: the log reaches its cap of 100,000 rows in
-    // the first, so the second shows what every later hour adds.
+    // 27 hours at 50 ms, oldest first: the log reaches its cap of 100,000
+    // rows in the first hour, the readings and the chart theirs of 1,800,000
+    // (25 hours) in the 26th, so the 27th hour adds rows past every cap.
     const long rss0 = bench::vmRssKb();
-    layDownHistory(w, 1.0, kPeriodMs, 1.0);
+    layDownHistory(w, 1.0, kPeriodMs, 26.0);
     const long rssHour = bench::vmRssKb();
-    layDownHistory(w, 1.0, kPeriodMs);
+    layDownHistory(w, 1.0, kPeriodMs, 25.0);
     const long rss1 = bench::vmRssKb();
+    layDownHistory(w, 24.0, kPeriodMs, 1.0);
+    const long rssFull = bench::vmRssKb();
+    const bool full = w.recorder->readings().size() == zpv::rec::ReadingsRecord::kDefaultCap &&
+                      w.recorder->log().size() == zpv::rec::TrafficLog::kDefaultCap;
+    layDownHistory(w, 1.0, kPeriodMs);
+    const long rssPast = bench::vmRssKb();
     bench::row(b, "RSS growth at 50 ms: first hour / second hour",
-               std::to_string(rssHour - rss0) + " / " + std::to_string(rss1 - rssHour) + " KiB", "bounded", "info");
-    bench::row(b, "RSS the records reach at their caps (24 h at 50 ms), estimated",
-               bench::fmt("%.0f MB", double(rssHour - rss0 + 23 * (rss1 - rssHour)) * 1024 / 1e6), "-", "info");
+               std::to_string(rssHour - rss0) + " / " + std::to_string(rss1 - rssHour) + " KiB", "-", "info");
+    bench::row(b, "RSS the records reach at their caps (26 h at 50 ms)",
+               bench::fmt("%.0f MB", double(rssFull - rss0) * 1024 / 1e6) + (full ? "" : " (caps not reached)"), "-",
+               "info");
+    // Bounded: an hour past the caps drops as many rows as it adds. 1 MB
+    // leaves room for the allocator, not for the 72,000 rows an hour brings
+    // (some 8 MB, the second hour above).
+    bench::row(b, "RSS growth in an hour past the caps", std::to_string(rssPast - rssFull) + " KiB",
+               "< 1 MB (976 KiB)", bench::verdict(full && (rssPast - rssFull) * 1024 < 1000000));
 
     // The same process polling with the records window still closed.
     w.txtTimerSet->setText(QString::number(kPeriodMs));
@@ -227,11 +242,13 @@ int openBench(int seconds)
     spin(1000);
     int replots = 0;
     QObject::connect(r->plotTrend, &QCustomPlot::afterReplot, r, [&] { ++replots; });
-    const long held = long(w.recorder->readings().size());
+    // Past the cap the record holds as many rows as ever: count those added.
+    const auto added = [&] { return long(w.recorder->readings().size() + w.recorder->readings().dropped()); };
+    const long held = added();
     const std::int64_t c0 = bench::cpuNs(), t0 = bench::nowNs();
     spin(seconds * 1000);
     const double pct = double(bench::cpuNs() - c0) / double(bench::nowNs() - t0) * 100;
-    const long polls = long(w.recorder->readings().size()) - held;
+    const long polls = added() - held;
     // The other tabs, for the record: the log (100,000 rows held) and the readings.
     double tabPct[2] = {0, 0};
     for (int tab = 1; tab <= 2; ++tab) {
@@ -244,14 +261,17 @@ int openBench(int seconds)
     w.cmdStopOnce_Click();
     bench::row(b, "whole-process CPU, on the log tab / on the readings tab",
                bench::fmt("%.2f", tabPct[0]) + bench::fmt(" / %.2f %% of one core", tabPct[1]), "-", "info");
-    bench::row(b, "platform", QGuiApplication::platformName().toStdString(), "xcb (Xvfb)",
-               bench::verdict(QGuiApplication::platformName() == QLatin1String("xcb")));
+    // Drawing costs what a user meets only on a real display.
+    const bool onX = QGuiApplication::platformName() == QLatin1String("xcb");
+    bench::row(b, "platform", QGuiApplication::platformName().toStdString(), "-", "info");
     bench::row(b, "polls during the run / chart redraws",
                std::to_string(polls) + " / " + std::to_string(replots) + " in " + std::to_string(seconds) + " s",
-               "<= 10 redraws a second", bench::verdict(replots <= seconds * 10 + 10));
+               ">= 90 % of the polls due, 0.5 to 10 redraws a second",
+               bench::verdict(polls * kPeriodMs >= seconds * 900 && 2 * replots >= seconds && replots <= seconds * 10 + 10));
     bench::row(b, "points drawn for the hour (3 graphs)", std::to_string(r->plotTrend->pointsShown()), "-", "info");
-    bench::row(b, "whole-process CPU, following the last hour", bench::fmt("%.2f %% of one core", pct), "<= 10 %",
-               bench::verdict(pct <= 10));
+    bench::row(b, "whole-process CPU, following the last hour",
+               bench::fmt("%.2f %% of one core", pct) + (onX ? "" : " (not on X)"), "<= 10 % on X",
+               bench::verdict(onX && pct <= 10));
     const long rss2 = bench::vmRssKb();
     bench::row(b, "RSS: before history / with 2 h / after the open run",
                std::to_string(rss0) + " / " + std::to_string(rss1) + " / " + std::to_string(rss2) + " KiB", "-",

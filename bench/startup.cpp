@@ -8,6 +8,7 @@
 #include "bench/bench_support.h"
 #include "app_setup.h"
 #include "frm_main.h"
+#include "tests/support/pty_pair.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -63,10 +64,10 @@ struct Run {
 Run runOnce(const char *self)
 {
     Run r;
-    bench::Pty pty; // the port the window opens at start-up
+    PtyPair pty; // the port the window opens at start-up
     if (!pty.ok())
         return r;
-    setenv("ZPV4120_COM1", pty.path().c_str(), 1);
+    pty.mapPort(1);
     int out[2];
     if (pipe(out) != 0)
         return r;

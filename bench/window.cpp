@@ -11,7 +11,7 @@
 //                                 and the same with a coarse timer beside them
 #include "bench/bench_support.h"
 #include "app_setup.h"
-#include "codec/crc16.h"
+#include "tests/support/pty_pair.h"
 #include "codec/reply_decoder.h"
 #include "serial/comm_control.h"
 #include "frm_main.h"
@@ -144,10 +144,10 @@ int replyBench()
     const std::string b = "2 reply to screen";
     constexpr int kReplies = 1000, kWarmup = 20;
     constexpr int kQuietMs = 5;
-    bench::Pty pty;
+    PtyPair pty;
     if (!pty.ok())
         return 1;
-    qputenv("ZPV4120_COM1", QByteArray::fromStdString(pty.path()));
+    pty.mapPort(1);
     frmMain w;
     showCentred(w);
     if (!w.MSComm1->PortOpen() || !waitExposed(w)) {
@@ -155,21 +155,17 @@ int replyBench()
         return 1;
     }
 
-    // A reply whose rows all differ from the empty boxes they land in.
-    const std::array<std::uint16_t, 13> regs = {2534, 6000, 3, 3000, 2000, 100, 0, 7000, 5000, 200, 10, 1, 9600};
-    std::vector<std::uint8_t> reply = {0x01, 0x03, 26};
-    std::array<std::string, 13> expected;
-    for (std::size_t r = 0; r < regs.size(); ++r) {
-        reply.push_back(std::uint8_t(regs[r] >> 8));
-        reply.push_back(std::uint8_t(regs[r] & 0xFF));
-        expected[r] = zpv::rowText(int(r), regs[r]);
-    }
-    const std::uint16_t crc = zpv::crc16Modbus(reply.data(), reply.size());
-    reply.push_back(std::uint8_t(crc & 0xFF));
-    reply.push_back(std::uint8_t(crc >> 8));
+    // A reply whose rows all differ from the empty boxes they land in, and
+    // the rows an operator reads from it: bytes, CRC and texts written out
+    // here, apart from the codec the window decodes them with.
+    const std::vector<std::uint8_t> reply = {0x01, 0x03, 0x1A, 0x09, 0xE6, 0x17, 0x70, 0x00, 0x03, 0x0B, 0xB8,
+                                             0x07, 0xD0, 0x00, 0x64, 0x00, 0x00, 0x1B, 0x58, 0x13, 0x88, 0x00,
+                                             0xC8, 0x00, 0x0A, 0x00, 0x01, 0x25, 0x80, 0x8C, 0xA8};
+    const std::array<std::string, 13> expected = {"25.34", "60.00", "3",    "30.00", "20.00", "1.00", "0.00",
+                                                  "70.00", "50.00", "2.00", "0.10",  "1",     "9600"};
 
     std::vector<double> samples, delivery, window;
-    int done = 0, wrong = 0, badRequests = 0;
+    int done = 0, wrong = 0, right = 0, badRequests = 0;
     std::int64_t t0 = 0;
     std::string request;
     QEventLoop loop;
@@ -219,9 +215,10 @@ int replyBench()
             return;
         const std::int64_t t1 = bench::nowNs();
         watchdog.stop();
-        if (!rowsAre(w, expected))
-            ++wrong;
+        const bool rowsRight = rowsAre(w, expected);
+        wrong += !rowsRight;
         if (done >= kWarmup) {
+            right += rowsRight;
             samples.push_back(double(t1 - t0) / 1000.0);
             delivery.push_back(double(g_replyReadAt - t0) / 1000.0);
             window.push_back(double(t1 - g_replyReadAt) / 1000.0);
@@ -237,7 +234,7 @@ int replyBench()
     loop.exec();
 
     const bool complete = int(samples.size()) == kReplies && wrong == 0 && badRequests == 0 && timeouts == 0;
-    bench::row(b, "replies shown right", std::to_string(int(samples.size())) + "/" + std::to_string(kReplies),
+    bench::row(b, "replies shown right", std::to_string(right) + "/" + std::to_string(kReplies),
                "all", bench::verdict(complete));
     bench::row(b, "last reply byte -> 13 rows set, median", bench::fmt("%.1f us", bench::percentile(samples, 50)), "-",
                "info");
@@ -404,6 +401,7 @@ int blockBench()
 {
     const std::string b = "12 64 KiB block shown";
     constexpr int kTrials = 9;
+    qputenv("ZPV4120_COM1", "/nonexistent/zpv-bench-port"); // the window needs no line here
     frmMain w;
     showCentred(w);
     if (!waitExposed(w))

@@ -6,6 +6,7 @@
 #include "support/sim_process.h"
 #include "support/window_helpers.h"
 #include "frm_main.h"
+#include "support/test_ports.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -23,7 +24,7 @@ private slots:
         QVERIFY(sim.ok());
         sim.mapPort(1);
         MessageCatcher catcher;
-        frmMain w;
+        frmMain w(testPortLookup());
         w.txtTimerSet->setText(QStringLiteral("50"));
         w.cmdOneM->click();
         QTRY_COMPARE_WITH_TIMEOUT(rowTexts(w), kSteadyRows, kHangMs);

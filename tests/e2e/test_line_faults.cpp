@@ -9,6 +9,7 @@
 #include "support/waits.h"
 #include "support/window_helpers.h"
 #include "frm_main.h"
+#include "support/test_ports.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -38,7 +39,7 @@ private slots:
         QVERIFY(sim->ok());
         sim->mapPort(1);
         MessageCatcher catcher(100);
-        frmMain w;
+        frmMain w(testPortLookup());
         w.txtTimerSet->setText(QStringLiteral("50"));
         w.cmdOneM->click();
         QTRY_VERIFY_WITH_TIMEOUT(w.lblErrCounter->text().toInt() >= 3, kHangMs);
@@ -76,7 +77,7 @@ private slots:
         QVERIFY(sim->ok());
         sim->mapPort(1);
         MessageCatcher catcher;
-        frmMain w;
+        frmMain w(testPortLookup());
         w.txtTimerSet->setText(QStringLiteral("50"));
         w.cmdOneM->click();
         // Watched for at least 1.5 s, and until blocks of it have been shown.
@@ -112,7 +113,7 @@ private slots:
         SimProcess sim({"--steady", "--bad-crc"});
         QVERIFY(sim.ok());
         sim.mapPort(1);
-        frmMain w;
+        frmMain w(testPortLookup());
         w.comDoOnce->click();
         // The window displays what comes; it does not judge the checksum.
         QTRY_COMPARE_WITH_TIMEOUT(rowTexts(w), kSteadyRows, kHangMs);
@@ -126,7 +127,7 @@ private slots:
         PtyPair line;
         QVERIFY(line.ok());
         line.mapPort(1);
-        frmMain w;
+        frmMain w(testPortLookup());
         w.comDoOnce->click();
         QCOMPARE(line.readBytes(8), hexBytes("01030000000D840F"));
         const QByteArray stray = hexBytes("0703040001000200000000000000000000000000000000000000000000000000");
@@ -153,7 +154,7 @@ private slots:
         other.setCommPort(1);
         QVERIFY(other.setPortOpen(true));
         MessageCatcher catcher;
-        frmMain w;
+        frmMain w(testPortLookup());
         QVERIFY(!w.MSComm1->PortOpen());
         QVERIFY(catcher.messages.isEmpty());
         w.cmdCom->click();
@@ -174,7 +175,7 @@ private slots:
         QVERIFY(sim.ok());
         sim.mapPort(1);
         MessageCatcher catcher(300); // the operator is slower than the ticks
-        frmMain w;
+        frmMain w(testPortLookup());
         w.txtTimerSet->setText(QStringLiteral("50"));
         w.cmdOneM->click();
         QTRY_VERIFY_WITH_TIMEOUT(w.lblErrCounter->text().toInt() >= 2, kHangMs);

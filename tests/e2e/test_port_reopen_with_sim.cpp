@@ -6,6 +6,7 @@
 #include "support/sim_process.h"
 #include "support/window_helpers.h"
 #include "frm_main.h"
+#include "support/test_ports.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -43,7 +44,7 @@ private slots:
         sim.mapPort(1);
         qputenv("ZPV4120_COM3", "/nonexistent/zpv-test-port");
         MessageCatcher catcher;
-        frmMain w;
+        frmMain w(testPortLookup());
         verifyReads(w);
         if (QTest::currentTestFailed())
             return;

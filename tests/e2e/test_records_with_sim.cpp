@@ -14,6 +14,7 @@
 #include "records_recorder.h"
 #include "traffic_log_model.h"
 #include "trend_chart.h"
+#include "support/test_ports.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -54,7 +55,7 @@ private slots:
     void buttonOpensAndRaisesOneWindow()
     {
         qputenv("ZPV4120_COM1", "/nonexistent");
-        frmMain w;
+        frmMain w(testPortLookup());
         w.show();
         QVERIFY(w.cmdRecords);
         QCOMPARE(w.cmdRecords->objectName(), QStringLiteral("cmdRecords"));
@@ -87,7 +88,7 @@ private slots:
         QVERIFY(sim.ok());
         sim.mapPort(1);
         MessageCatcher catcher;
-        frmMain w;
+        frmMain w(testPortLookup());
         QVERIFY(w.MSComm1->PortOpen());
         startPolling(w, 60);
         QTRY_VERIFY_WITH_TIMEOUT(w.recorder->readings().size() >= 5, kHangMs);
@@ -176,7 +177,7 @@ private slots:
         QVERIFY(sim.ok());
         sim.mapPort(1);
         MessageCatcher catcher;
-        frmMain w;
+        frmMain w(testPortLookup());
         w.cmdRecords->click();
         frmRecords *r = w.records;
         r->tabRecords->setCurrentIndex(1);
@@ -227,7 +228,7 @@ private slots:
         sim->mapPort(1);
         QTemporaryDir dir;
         MessageCatcher catcher(50); // the window's own message when the line goes
-        frmMain w;
+        frmMain w(testPortLookup());
         w.cmdRecords->click();
         frmRecords *r = w.records;
         r->tabRecords->setCurrentIndex(2);
@@ -303,7 +304,7 @@ private slots:
         QVERIFY(sim.ok());
         sim.mapPort(1);
         MessageCatcher catcher(50);
-        frmMain w;
+        frmMain w(testPortLookup());
         w.cmdRecords->click();
         frmRecords *r = w.records;
         r->tabRecords->setCurrentIndex(2);
@@ -350,7 +351,7 @@ private slots:
         QVERIFY(sim.ok());
         sim.mapPort(1);
         MessageCatcher catcher;
-        frmMain w;
+        frmMain w(testPortLookup());
         const int i = w.Combo2->findText(baud);
         QVERIFY(i >= 0);
         w.Combo2->setCurrentIndex(i);

@@ -6,6 +6,7 @@
 #include "support/waits.h"
 #include "support/window_helpers.h"
 #include "frm_main.h"
+#include "support/test_ports.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -23,7 +24,7 @@ private slots:
         QVERIFY(sim.ok());
         sim.mapPort(1);
         MessageCatcher catcher;
-        frmMain w;
+        frmMain w(testPortLookup());
         QVERIFY(w.MSComm1->PortOpen());
         w.comDoOnce->click();
         QCOMPARE(w.txtCommand->toPlainText(), QStringLiteral("01 03 00 00 00 0D 84 0F "));
@@ -48,11 +49,16 @@ private slots:
         SimProcess sim(args);
         QVERIFY(sim.ok());
         sim.mapPort(1);
-        frmMain w;
+        frmMain w(testPortLookup());
         w.comDoOnce->click();
         QTRY_COMPARE_WITH_TIMEOUT(rowTexts(w), kSteadyRows, kHangMs);
         QTest::qWait(150);
         QCOMPARE(w.lblErrCounter->text(), QStringLiteral("2"));
+        // A second read counts one more receive: no notification of the first came late.
+        w.comDoOnce->click();
+        QTRY_COMPARE_WITH_TIMEOUT(w.txtState->toPlainText().size(), 31 * 3, kHangMs);
+        QCOMPARE(w.lblErrCounter->text(), QStringLiteral("3"));
+        QCOMPARE(w.lblCounter->text(), QStringLiteral("3"));
     }
 
     void pollingRefreshesAndStops()
@@ -61,7 +67,7 @@ private slots:
         QVERIFY(sim.ok());
         sim.mapPort(1);
         MessageCatcher catcher;
-        frmMain w;
+        frmMain w(testPortLookup());
         w.txtTimerSet->setText(QStringLiteral("50"));
         w.cmdOneM->click();
         QTRY_VERIFY_WITH_TIMEOUT(w.lblErrCounter->text().toInt() >= 6, kHangMs);
@@ -77,6 +83,10 @@ private slots:
         QTest::qWait(200);
         QCOMPARE(w.lblCounter->text().toInt(), requests);
         QVERIFY(catcher.messages.isEmpty());
+        // One read more is the only request after the stop: no tick came late.
+        w.comDoOnce->click();
+        QTRY_COMPARE_WITH_TIMEOUT(w.txtState->toPlainText().size(), 31 * 3, kHangMs);
+        QCOMPARE(w.lblCounter->text().toInt(), requests + 1);
     }
 
     void writeThenReadBack_data()
@@ -98,7 +108,7 @@ private slots:
         QVERIFY(sim.ok());
         sim.mapPort(1);
         MessageCatcher catcher;
-        frmMain w;
+        frmMain w(testPortLookup());
         w.txtValue[index + 3]->setText(value);
         w.cmdSet[index]->click();
         // The echo is answered from station 1 into both address boxes.
@@ -118,7 +128,7 @@ private slots:
         QVERIFY(sim.ok());
         sim.mapPort(1);
         MessageCatcher catcher;
-        frmMain w;
+        frmMain w(testPortLookup());
         w.txtSetID[1]->setText(QStringLiteral("5"));
         w.cmdChangeID->click();
         QCOMPARE(w.txtCommand->toPlainText(), QStringLiteral("01 06 0B 00 00 05 4B ED "));
@@ -144,6 +154,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(w.txtSetID[0]->text(), QStringLiteral("5"), kHangMs);
         QCOMPARE(w.txtStationID->text(), QStringLiteral("5"));
         QVERIFY(catcher.messages.isEmpty());
+        // One receive more, the address read's: the old address never answered late.
+        QCOMPARE(w.lblErrCounter->text().toInt(), before.toInt() + 1);
     }
 
     void addressReadAnswersFromTheOwnAddress()
@@ -151,7 +163,7 @@ private slots:
         SimProcess sim({"--steady", "--address", "7"});
         QVERIFY(sim.ok());
         sim.mapPort(1);
-        frmMain w;
+        frmMain w(testPortLookup());
         w.cmdReadAdd->click();
         QTRY_COMPARE_WITH_TIMEOUT(w.txtSetID[0]->text(), QStringLiteral("7"), kHangMs);
         QCOMPARE(w.txtStationID->text(), QStringLiteral("7"));

@@ -15,6 +15,7 @@ using zpvtest::bytesFromHex;
 using zpvtest::qs;
 
 using zpvtest::readCsvFile;
+using zpvtest::readFile;
 using zpvtest::Table;
 
 namespace {
@@ -76,6 +77,43 @@ private slots:
             QCOMPARE(r[14], std::string("9600"));
             QCOMPARE(r[15], std::string(verdictTexts[i]));
         }
+    }
+
+    // A field with any line break, comma or quote is quoted, or a spreadsheet
+    // would start a new row or a new column inside it.
+    void fieldsSurviveTheRoundTrip_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("plain") << QByteArray("25.34") << QByteArray("25.34");
+        QTest::newRow("comma") << QByteArray("1,5") << QByteArray("\"1,5\"");
+        QTest::newRow("quote") << QByteArray("say \"hi\"") << QByteArray("\"say \"\"hi\"\"\"");
+        QTest::newRow("lone CR") << QByteArray("two\rlines") << QByteArray("\"two\rlines\"");
+        QTest::newRow("lone LF") << QByteArray("two\nlines") << QByteArray("\"two\nlines\"");
+        QTest::newRow("CR LF") << QByteArray("two\r\nlines") << QByteArray("\"two\r\nlines\"");
+        QTest::newRow("LF CR") << QByteArray("two\n\rlines") << QByteArray("\"two\n\rlines\"");
+        QTest::newRow("CR at the end") << QByteArray("25.34\r") << QByteArray("\"25.34\r\"");
+        QTest::newRow("LF at the start") << QByteArray("\n25.34") << QByteArray("\"\n25.34\"");
+    }
+
+    void fieldsSurviveTheRoundTrip()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, written);
+        ReadingsRecord record;
+        record.add(1'798'714'164'123'000, rowTexts(text.toStdString()));
+        record.add(1'798'714'164'173'000, rowTexts("after"));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("readings.csv"));
+        QVERIFY(writeWholeFile(path.toStdString(), readingsCsvDocument(record.table()), nullptr));
+
+        QVERIFY2(readFile(path).find("," + written.toStdString() + ",60.00,") != std::string::npos,
+                 written.constData());
+        const Table t = readCsvFile(path);
+        QCOMPARE(t.size(), std::size_t(3));
+        QCOMPARE(t[1].size(), std::size_t(16));
+        QCOMPARE(t[1][2], text.toStdString());
+        QCOMPARE(t[2][2], std::string("after"));
     }
 
     // Each row gives back the texts it was given; texts are kept once; the

@@ -112,6 +112,14 @@ private slots:
             << QStringList{s(0, "S", kRead2), s(10, "R", kReply2), s(40, "S", kRead2), s(70, "R", kReply2),
                            s(100, "S", kRead2), s(120, "R", kReply2)}
             << QStringLiteral("3 3 0 0 0 0 0 0") << QStringLiteral("50.00 40.00 60.00 20.00 30.00");
+        // An even count has two middles: the lower one is reported.
+        QTest::newRow("four replies, lower of the two middles")
+            << QStringList{s(0, "S", kRead2), s(10, "R", kReply2), s(50, "S", kRead2), s(70, "R", kReply2),
+                           s(100, "S", kRead2), s(130, "R", kReply2), s(150, "S", kRead2), s(190, "R", kReply2)}
+            << QStringLiteral("4 4 0 0 0 0 0 0") << QStringLiteral("50.00 50.00 50.00 20.00 40.00");
+        QTest::newRow("two replies, the faster one")
+            << QStringList{s(0, "S", kRead2), s(35, "R", kReply2), s(60, "S", kRead2), s(65, "R", kReply2)}
+            << QStringLiteral("2 2 0 0 0 0 0 0") << QStringLiteral("60.00 60.00 60.00 5.00 35.00");
         QTest::newRow("write echo") << QStringList{s(0, "S", "01 06 0A 03 03 E8 7A AC"), s(9, "R", "01 06 0A 03"),
                                                    s(11, "R", "03 E8 7A AC")}
                                     << QStringLiteral("1 1 0 0 0 0 0 0") << QStringLiteral("- - - 11.00 11.00");

@@ -2,6 +2,7 @@
 // through ZPV4120_COM<n>, the test plays the controller's end on the master.
 #include "serial/comm_control.h"
 #include "serial/port_map.h"
+#include "support/pty_pair.h"
 #include "support/waits.h"
 
 #include <QElapsedTimer>
@@ -23,112 +24,10 @@ namespace {
 constexpr int kWaitMs = kHangMs; // upper bound of every wait for something that must happen
 constexpr int kQuietMs = 200; // how long "nothing happens" is watched for
 
-// One pty pair bound to port number `port` for the life of the object.
-class PtyLine {
-public:
-    explicit PtyLine(int port) : m_port(port)
-    {
-        char name[128] = {};
-        if (::openpty(&m_master, &m_slave, name, nullptr, nullptr) != 0) {
-            m_master = m_slave = -1;
-            return;
-        }
-        m_path = name;
-        // Raw master: what the test writes is what the control must see.
-        termios t{};
-        ::tcgetattr(m_master, &t);
-        ::cfmakeraw(&t);
-        ::tcsetattr(m_master, TCSANOW, &t);
-        ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
-        qputenv(envName(port).constData(), m_path);
-    }
-    ~PtyLine()
-    {
-        qunsetenv(envName(m_port).constData());
-        closeMaster();
-        if (m_slave >= 0)
-            ::close(m_slave);
-    }
-    PtyLine(const PtyLine &) = delete;
-    PtyLine &operator=(const PtyLine &) = delete;
-
-    static QByteArray envName(int port) { return "ZPV4120_COM" + QByteArray::number(port); }
-    bool ok() const { return m_master >= 0; }
-    QByteArray path() const { return m_path; }
-
-    // The slave's line settings; every fd of the slave shares them.
-    termios line() const
-    {
-        termios t{};
-        ::tcgetattr(m_slave, &t);
-        return t;
-    }
-    void setLine(const termios &t) const { ::tcsetattr(m_slave, TCSANOW, &t); }
-    speed_t speed() const
-    {
-        const termios t = line();
-        return ::cfgetospeed(&t);
-    }
-    // Bytes sent that the control has not read yet (the slave's input queue
-    // is the same for every fd of it).
-    int unread() const
-    {
-        int n = 0;
-        return ::ioctl(m_slave, FIONREAD, &n) == 0 ? n : -1;
-    }
-
-    // The controller's end goes away: the device vanishes under the control.
-    void closeMaster()
-    {
-        if (m_master >= 0)
-            ::close(m_master);
-        m_master = -1;
-    }
-
-    // Writes every byte, running the event loop whenever the pty is full so
-    // the control can drain it.
-    bool send(const QByteArray &bytes)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        qsizetype done = 0;
-        while (done < bytes.size() && timer.elapsed() < kWaitMs) {
-            const ssize_t n = ::write(m_master, bytes.constData() + done, size_t(bytes.size() - done));
-            if (n > 0)
-                done += n;
-            else if (n < 0 && errno != EAGAIN && errno != EINTR)
-                return false;
-            else
-                QTest::qWait(5);
-        }
-        return done == bytes.size();
-    }
-
-    // Reads until `want` bytes came or `timeoutMs` passed, running the event
-    // loop so the control's buffered writes go out.
-    QByteArray receive(qsizetype want, int timeoutMs)
-    {
-        QByteArray got;
-        QElapsedTimer timer;
-        timer.start();
-        while (got.size() < want && timer.elapsed() < timeoutMs) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            pollfd p{m_master, POLLIN, 0};
-            if (::poll(&p, 1, 5) > 0 && (p.revents & POLLIN)) {
-                char buf[4096];
-                const ssize_t n = ::read(m_master, buf, sizeof buf);
-                if (n > 0)
-                    got.append(buf, n);
-            }
-        }
-        return got;
-    }
-
-private:
-    int m_port;
-    int m_master = -1;
-    int m_slave = -1;
-    QByteArray m_path;
+// Port n's line for the life of the object, its slave held by the test so
+// that the line settings and the input queue can be read.
+struct PtyLine : PtyPair {
+    explicit PtyLine(int port) : PtyPair(port, Slave::Held) {}
 };
 
 // Every OnComm with the code it carried, and how many came from inside a call
@@ -247,7 +146,7 @@ void TestCommControl::setsOnClosedPortTakeEffectAtOpen()
     QVERIFY(!c.PortOpen());
     QTest::qWait(kQuietMs);
     QVERIFY(log.codes.isEmpty());
-    QVERIFY(pty.receive(1, 50).isEmpty());
+    QVERIFY(pty.readBytes(1, 50).isEmpty());
 
     for (int session = 0; session < 2; ++session) {
         QVERIFY2(c.setPortOpen(true), qPrintable(c.lastError()));
@@ -262,7 +161,7 @@ void TestCommControl::setsOnClosedPortTakeEffectAtOpen()
         QTest::qWait(kQuietMs);
         QVERIFY(log.codes.isEmpty());
         // ...and the threshold and input length are in force.
-        QVERIFY(pty.send("abcdef"));
+        QVERIFY(pty.write("abcdef"));
         QTRY_COMPARE_WITH_TIMEOUT(log.codes, QList<int>{CommControl::EvReceive}, kWaitMs);
         QCOMPARE(c.Input(), QByteArray("abcd"));
         QVERIFY(c.setPortOpen(false));
@@ -282,18 +181,18 @@ void TestCommControl::reopenStartsWithEmptyBuffer()
     QVERIFY(c.setPortOpen(true));
 
     // Two bytes of the first session wait when the port closes.
-    QVERIFY(pty.send("xy"));
+    QVERIFY(pty.write("xy"));
     QTRY_COMPARE_WITH_TIMEOUT(c.InBufferCount(), 2, kWaitMs);
     QVERIFY(c.setPortOpen(false));
     QVERIFY(c.setPortOpen(true));
     QCOMPARE(c.InBufferCount(), 0);
 
     // One new byte must not complete the old session's reply.
-    QVERIFY(pty.send("1"));
+    QVERIFY(pty.write("1"));
     QTRY_COMPARE_WITH_TIMEOUT(c.InBufferCount(), 1, kWaitMs);
     QTest::qWait(kQuietMs);
     QVERIFY(log.codes.isEmpty());
-    QVERIFY(pty.send("23"));
+    QVERIFY(pty.write("23"));
     QTRY_COMPARE_WITH_TIMEOUT(log.codes, QList<int>{CommControl::EvReceive}, kWaitMs);
     QCOMPARE(c.Input(), QByteArray("123"));
 }
@@ -403,7 +302,7 @@ void TestCommControl::openWithoutResolverFails()
     QCOMPARE(pty.unread(), 0);
     c.setDeviceResolver(PortMap::fallbackDevice);
     QVERIFY2(c.setPortOpen(true), qPrintable(c.lastError()));
-    QCOMPARE(c.device(), QString::fromLocal8Bit(pty.path()));
+    QCOMPARE(c.device(), pty.path());
 }
 
 // The port number's device is looked up at the open, not at setCommPort.
@@ -419,15 +318,15 @@ void TestCommControl::deviceResolvedAtEachOpen()
         QVERIFY(first.ok());
         QVERIFY(c.setPortOpen(true));
         QVERIFY(c.Output("1"));
-        QCOMPARE(first.receive(1, kWaitMs), QByteArray("1"));
+        QCOMPARE(first.readBytes(1, kWaitMs), QByteArray("1"));
         QVERIFY(c.setPortOpen(false));
     }
     PtyLine second(kPort);
     QVERIFY(second.ok());
-    QCOMPARE(PortMap::fallbackDevice(kPort), QString::fromLocal8Bit(second.path()));
+    QCOMPARE(PortMap::fallbackDevice(kPort), second.path());
     QVERIFY(c.setPortOpen(true));
     QVERIFY(c.Output("2"));
-    QCOMPARE(second.receive(1, kWaitMs), QByteArray("2"));
+    QCOMPARE(second.readBytes(1, kWaitMs), QByteArray("2"));
 }
 
 void TestCommControl::secondHolderRefused_data()
@@ -448,10 +347,10 @@ void TestCommControl::secondHolderRefused()
     QVERIFY(pty.ok());
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QByteArray otherName = pty.path();
+    QByteArray otherName = QFile::encodeName(pty.path());
     if (alias == 1) {
         otherName = QFile::encodeName(dir.filePath(QStringLiteral("tty-link")));
-        QCOMPARE(::symlink(pty.path().constData(), otherName.constData()), 0);
+        QCOMPARE(::symlink(QFile::encodeName(pty.path()).constData(), otherName.constData()), 0);
     } else if (alias == 2) {
         otherName.replace("/dev/", "/dev//");
     }
@@ -468,8 +367,8 @@ void TestCommControl::secondHolderRefused()
 
     // The holder is undisturbed: both directions still work.
     QVERIFY(first.Output("ping"));
-    QCOMPARE(pty.receive(4, kWaitMs), QByteArray("ping"));
-    QVERIFY(pty.send("pong"));
+    QCOMPARE(pty.readBytes(4, kWaitMs), QByteArray("ping"));
+    QVERIFY(pty.write("pong"));
     QTRY_COMPARE_WITH_TIMEOUT(first.InBufferCount(), 4, kWaitMs);
     QCOMPARE(first.Input(), QByteArray("pong"));
 
@@ -492,15 +391,15 @@ void TestCommControl::bytesPassUnchanged()
     const QByteArray all = allByteValues();
 
     QVERIFY(c.Output(all));
-    QCOMPARE(pty.receive(all.size(), kWaitMs), all);
-    QCOMPARE(pty.receive(1, kQuietMs), QByteArray()); // nothing added on the way
+    QCOMPARE(pty.readBytes(all.size(), kWaitMs), all);
+    QCOMPARE(pty.readBytes(1, kQuietMs), QByteArray()); // nothing added on the way
 
-    QVERIFY(pty.send(all));
+    QVERIFY(pty.write(all));
     QTRY_COMPARE_WITH_TIMEOUT(c.InBufferCount(), int(all.size()), kWaitMs);
     QTest::qWait(50); // anything extra (echo, CR expansion) shows in the count
     QCOMPARE(c.InBufferCount(), int(all.size()));
     QCOMPARE(c.Input(), all);
-    QCOMPARE(pty.receive(1, 50), QByteArray()); // nothing echoed back
+    QCOMPARE(pty.readBytes(1, 50), QByteArray()); // nothing echoed back
 }
 
 void TestCommControl::receiveThreshold_data()
@@ -534,7 +433,7 @@ void TestCommControl::receiveThreshold()
     const QByteArray data = pattern(200);
     int sent = 0;
     for (int piece : pieces) {
-        QVERIFY(pty.send(data.mid(sent, piece)));
+        QVERIFY(pty.write(data.mid(sent, piece)));
         sent += piece;
         QTRY_COMPARE_WITH_TIMEOUT(c.InBufferCount(), sent, kWaitMs);
         QTest::qWait(30);
@@ -557,7 +456,7 @@ void TestCommControl::notificationsOnlyFromEventLoop()
     EventLog log(c);
     QVERIFY(c.setCommPort(kPort));
     QVERIFY(c.setPortOpen(true));
-    QVERIFY(pty.send("12345"));
+    QVERIFY(pty.write("12345"));
     QTRY_COMPARE_WITH_TIMEOUT(c.InBufferCount(), 5, kWaitMs);
 
     // The bytes already waiting meet the new threshold: the notification is
@@ -573,7 +472,7 @@ void TestCommControl::notificationsOnlyFromEventLoop()
 
     QTRY_COMPARE_WITH_TIMEOUT(log.codes, QList<int>{CommControl::EvReceive}, kWaitMs);
     QCOMPARE(log.raisedInsideCall, 0);
-    QCOMPARE(pty.receive(3, kWaitMs), QByteArray("ack"));
+    QCOMPARE(pty.readBytes(3, kWaitMs), QByteArray("ack"));
 }
 
 void TestCommControl::inputTakesWaitingBytes()
@@ -585,7 +484,7 @@ void TestCommControl::inputTakesWaitingBytes()
     QVERIFY(c.setPortOpen(true));
     const QByteArray data = pattern(40);
 
-    QVERIFY(pty.send(data));
+    QVERIFY(pty.write(data));
     QTRY_COMPARE_WITH_TIMEOUT(c.InBufferCount(), 40, kWaitMs);
     QVERIFY(c.setInputLen(15));
     QCOMPARE(c.Input(), data.left(15));
@@ -595,13 +494,13 @@ void TestCommControl::inputTakesWaitingBytes()
     QCOMPARE(c.InBufferCount(), 0);
     QCOMPARE(c.Input(), QByteArray());
 
-    QVERIFY(pty.send(data));
+    QVERIFY(pty.write(data));
     QTRY_COMPARE_WITH_TIMEOUT(c.InBufferCount(), 40, kWaitMs);
     QVERIFY(c.setInBufferCount(0));
     QCOMPARE(c.InBufferCount(), 0);
     QCOMPARE(c.Input(), QByteArray());
     // Discarding does not lose what arrives afterwards.
-    QVERIFY(pty.send("z"));
+    QVERIFY(pty.write("z"));
     QTRY_COMPARE_WITH_TIMEOUT(c.InBufferCount(), 1, kWaitMs);
     QCOMPARE(c.Input(), QByteArray("z"));
 }
@@ -626,7 +525,7 @@ void TestCommControl::staleNotificationDropped()
     EventLog log(c);
     QVERIFY(c.setCommPort(kPort));
     QVERIFY(c.setPortOpen(true));
-    QVERIFY(pty.send("12345678"));
+    QVERIFY(pty.write("12345678"));
     QTRY_COMPARE_WITH_TIMEOUT(c.InBufferCount(), 8, kWaitMs);
 
     QVERIFY(c.setRThreshold(4)); // now due
@@ -662,7 +561,7 @@ void TestCommControl::floodIsCappedAndReportedOncePerOverflow()
 
     for (int round = 0; round < 2; ++round) {
         log.codes.clear();
-        QVERIFY(pty.send(flood));
+        QVERIFY(pty.write(flood));
         QTRY_COMPARE_WITH_TIMEOUT(c.InBufferCount(), cap, kWaitMs);
         // The rest of the flood arrives and is dropped; none of it may be
         // left for after the drain below.
@@ -690,7 +589,7 @@ void TestCommControl::fullBufferRaisesNoFurtherReceive()
     const int cap = CommControl::kReceiveCap;
     const QByteArray fill = pattern(cap);
 
-    QVERIFY(pty.send(fill));
+    QVERIFY(pty.write(fill));
     QTRY_COMPARE_WITH_TIMEOUT(c.InBufferCount(), cap, kWaitMs);
     QTest::qWait(kQuietMs);
     QVERIFY(!log.codes.isEmpty());
@@ -698,7 +597,7 @@ void TestCommControl::fullBufferRaisesNoFurtherReceive()
     log.codes.clear();
 
     for (int burst = 0; burst < 3; ++burst) {
-        QVERIFY(pty.send(pattern(100)));
+        QVERIFY(pty.write(pattern(100)));
         QTest::qWait(kQuietMs);
         QTRY_COMPARE_WITH_TIMEOUT(pty.unread(), 0, kWaitMs); // read, and dropped
     }
@@ -726,12 +625,12 @@ void TestCommControl::observersSeeEveryByte()
     QVERIFY(c.setPortOpen(true));
 
     QVERIFY(c.Output(QByteArray("\x01\x03\x00\x00\x00\x0d\x84\x0f", 8)));
-    QCOMPARE(pty.receive(8, kWaitMs), QByteArray("\x01\x03\x00\x00\x00\x0d\x84\x0f", 8));
+    QCOMPARE(pty.readBytes(8, kWaitMs), QByteArray("\x01\x03\x00\x00\x00\x0d\x84\x0f", 8));
     QCOMPARE(sent, QByteArray("\x01\x03\x00\x00\x00\x0d\x84\x0f", 8));
 
     const int cap = CommControl::kReceiveCap;
     const QByteArray flood = pattern(cap + 5000);
-    QVERIFY(pty.send(flood));
+    QVERIFY(pty.write(flood));
     QTRY_COMPARE_WITH_TIMEOUT(arrived.size(), flood.size(), kWaitMs);
     QCOMPARE(arrived, flood);
     QCOMPARE(c.Input(), flood.left(cap));
@@ -739,7 +638,7 @@ void TestCommControl::observersSeeEveryByte()
 
     // Bytes a receive reset throws away were still seen arriving.
     const QByteArray late = pattern(300);
-    QVERIFY(pty.send(late));
+    QVERIFY(pty.write(late));
     QTRY_COMPARE_WITH_TIMEOUT(c.InBufferCount(), late.size(), kWaitMs);
     QVERIFY(c.setInBufferCount(0));
     QCOMPARE(arrived, flood + late);
@@ -784,7 +683,7 @@ void TestCommControl::outputOnClosedPortSendsNothing()
     QVERIFY(c.setPortOpen(false));
     QVERIFY(!c.Output("closed"));
     QVERIFY(!c.lastError().isEmpty());
-    QCOMPARE(pty.receive(1, kQuietMs), QByteArray());
+    QCOMPARE(pty.readBytes(1, kQuietMs), QByteArray());
 }
 
 QTEST_GUILESS_MAIN(TestCommControl)

@@ -3,6 +3,7 @@
 #include "serial/comm_control.h"
 #include "serial/open_failure.h"
 #include "support/port_holders.h"
+#include "support/pty_pair.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,30 +21,6 @@
 namespace {
 
 using Cause = OpenFailureFacts::Cause;
-
-// A pty slave nobody has open, as an unused adapter's node.
-class Pty {
-public:
-    Pty()
-    {
-        int slave = -1;
-        char name[128] = {};
-        if (::openpty(&m_master, &slave, name, nullptr, nullptr) == 0) {
-            m_path = QString::fromLocal8Bit(name);
-            ::close(slave);
-        }
-    }
-    ~Pty()
-    {
-        if (m_master >= 0)
-            ::close(m_master);
-    }
-    QString path() const { return m_path; }
-
-private:
-    int m_master = -1;
-    QString m_path;
-};
 
 // Tries the open the way the window does; the attempt when it fails.
 bool failsToOpen(const QString &device, OpenAttempt *attempt)
@@ -116,7 +93,13 @@ private slots:
         } else if (kind == QLatin1String("fifo")) {
             QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         } else {
-            path = QStringLiteral("/dev/null");
+            // A node of its own for the null device where we may make one: the
+            // device lock is taken on the node, and other suites running at the
+            // same time open /dev/null through the serial control too.
+            struct stat null {};
+            QCOMPARE(::stat("/dev/null", &null), 0);
+            if (::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0600, null.st_rdev) != 0)
+                path = QStringLiteral("/dev/null");
         }
         OpenAttempt attempt;
         QVERIFY(failsToOpen(path, &attempt));
@@ -131,7 +114,7 @@ private slots:
     // tool would: the reason names it and its process id.
     void heldByAnotherProgram()
     {
-        Pty pty;
+        PtyPair pty; // a slave nobody has open, as an unused adapter's node
         QVERIFY(!pty.path().isEmpty());
         QProcess holder;
         if (!startHolder(holder, pty.path()))
@@ -158,7 +141,7 @@ private slots:
     // A pty of the dialout group, mode 0660, opened by a user outside it.
     void modeShutsTheUserOut()
     {
-        Pty pty;
+        PtyPair pty; // a slave nobody has open, as an unused adapter's node
         QVERIFY(!pty.path().isEmpty());
         const QByteArray node = QFile::encodeName(pty.path());
         if (::geteuid() != 0) {

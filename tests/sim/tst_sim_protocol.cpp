@@ -2,6 +2,7 @@
 // as the tool drives it. Expected bytes are written out in full (their CRCs
 // were worked out apart from our codec); frames built here use the codec.
 #include "codec/crc16.h"
+#include "support/pty_pair.h"
 #include "support/waits.h"
 
 #include <QElapsedTimer>
@@ -538,14 +539,10 @@ void TestSimProtocol::deviceArgument()
 {
     // A pty pair made here stands in for a serial device: the simulator opens
     // the slave by its path, the test talks through the master.
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-    QVERIFY(master >= 0);
-    QVERIFY(::grantpt(master) == 0 && ::unlockpt(master) == 0);
-    termios t{};
-    ::tcgetattr(master, &t);
-    ::cfmakeraw(&t); // no echo before the simulator has set the line up
-    ::tcsetattr(master, TCSANOW, &t);
-    const QString device = QString::fromLocal8Bit(::ptsname(master));
+    PtyPair pty;
+    QVERIFY(pty.ok());
+    const int master = pty.master();
+    const QString device = pty.path();
 
     QProcess process;
     process.start(QStringLiteral(ZPV_SIM_PATH), {"--steady", device});
@@ -564,7 +561,6 @@ void TestSimProtocol::deviceArgument()
     QVERIFY(process.waitForFinished(kHangMs));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
-    ::close(master);
 }
 
 void TestSimProtocol::deviceHangUp_data()
@@ -581,16 +577,12 @@ void TestSimProtocol::deviceHangUp()
     // polls readable and reads nothing, which must not be taken as "still open".
     QFETCH(QStringList, options);
     QFETCH(bool, ends);
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-    QVERIFY(master >= 0);
+    PtyPair pty;
+    QVERIFY(pty.ok());
+    const int master = pty.master();
     // Not handed down to the simulator, or its own copy would keep the line up.
-    QVERIFY(::fcntl(master, F_SETFD, FD_CLOEXEC) == 0);
-    QVERIFY(::grantpt(master) == 0 && ::unlockpt(master) == 0);
-    termios t{};
-    ::tcgetattr(master, &t);
-    ::cfmakeraw(&t);
-    ::tcsetattr(master, TCSANOW, &t);
-    const QString device = QString::fromLocal8Bit(::ptsname(master));
+    QVERIFY(::fcntl(master, F_GETFD) & FD_CLOEXEC);
+    const QString device = pty.path();
 
     QProcess process;
     process.start(QStringLiteral(ZPV_SIM_PATH), options << device);
@@ -606,7 +598,7 @@ void TestSimProtocol::deviceHangUp()
 
     const double before = cpuSeconds(process.processId());
     QVERIFY(before >= 0);
-    ::close(master);
+    pty.closeMaster();
     if (ends) {
         QVERIFY2(process.waitForFinished(kHangMs), "still running after the line hung up");
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);

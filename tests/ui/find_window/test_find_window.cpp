@@ -8,6 +8,7 @@
 #include "support/message_catcher.h"
 #include "support/port_holders.h"
 #include "support/pty_pair.h"
+#include "support/test_ports.h"
 #include "support/sim_process.h"
 #include "support/waits.h"
 #include "find_texts.h"
@@ -117,7 +118,7 @@ private slots:
     void buttonOpensAndRaisesOneWindow()
     {
         qputenv("ZPV4120_COM1", "/nonexistent");
-        frmMain w;
+        frmMain w(testPortLookup());
         w.show();
         QVERIFY(w.cmdFind);
         QCOMPARE(w.cmdFind->parentWidget(), static_cast<QWidget *>(w.Frame5));
@@ -262,7 +263,7 @@ private slots:
         PtyPair nobody;
         QVERIFY(nobody.ok());
         nobody.mapPort(1);
-        frmMain w;
+        frmMain w(testPortLookup());
         w.show();
         MessageCatcher messages;
         frmFind *f = openFind(w);
@@ -284,7 +285,7 @@ private slots:
         PtyPair line;
         QVERIFY(line.ok());
         line.mapPort(1);
-        frmMain w;
+        frmMain w(testPortLookup());
         w.show();
         MessageCatcher messages;
         frmFind *f = openFind(w);
@@ -365,7 +366,7 @@ private slots:
         } else {
             qputenv("ZPV4120_COM1", "/nonexistent/ttyZPV");
         }
-        frmMain w;
+        frmMain w(testPortLookup());
         w.show();
         QVERIFY(!w.MSComm1->PortOpen());
         MessageCatcher messages;
@@ -400,7 +401,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, message);
         qputenv("ZPV4120_COM1", "/nonexistent");
-        frmMain w;
+        frmMain w(testPortLookup());
         MessageCatcher messages;
         frmFind *f = openFind(w);
         f->findChild<QLineEdit *>(box)->setText(text);

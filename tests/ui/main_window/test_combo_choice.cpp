@@ -5,6 +5,7 @@
 #include "support/message_catcher.h"
 #include "support/pty_pair.h"
 #include "frm_main.h"
+#include "support/test_ports.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -73,7 +74,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, leave);
         MessageCatcher catcher;
-        frmMain w;
+        frmMain w(testPortLookup());
         showActive(w);
         QComboBox *c = comboOf(w, combo);
         c->setFocus();
@@ -103,7 +104,7 @@ private slots:
     void arrowKeysAndWheelStillChoose()
     {
         MessageCatcher catcher;
-        frmMain w;
+        frmMain w(testPortLookup());
         showActive(w);
         w.Combo1->setFocus();
         QTRY_VERIFY_WITH_TIMEOUT(w.Combo1->lineEdit()->hasFocus(), kHangMs);

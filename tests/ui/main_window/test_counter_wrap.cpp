@@ -4,6 +4,8 @@
 #include "support/com1_fixture.h"
 #include "support/message_catcher.h"
 #include "frm_main.h"
+#include "support/test_ports.h"
+#include "support/window_helpers.h"
 
 #include <QLabel>
 #include <QtTest>
@@ -26,7 +28,7 @@ private slots:
         QFETCH(QString, lowered);
         QFETCH(QString, sends);
         MessageCatcher catcher;
-        frmMain w;
+        frmMain w(testPortLookup());
         w.lblCounter->setText(QStringLiteral("65536"));
         w.lblErrCounter->setText(QString::number(receive));
         w.state.RecvCount = receive;
@@ -44,12 +46,13 @@ private slots:
                 QVERIFY(com1->readFor(50).isEmpty());
         }
         QVERIFY(catcher.messages.isEmpty());
+        verifyNothingCameLate(w, *com1);
     }
 
     // Only the tick wraps; a read on its own leaves both counts where they are.
     void readAlonePassesTheTop()
     {
-        frmMain w;
+        frmMain w(testPortLookup());
         w.lblCounter->setText(QStringLiteral("65536"));
         w.lblErrCounter->setText(QStringLiteral("65536"));
         w.state.RecvCount = 65536;

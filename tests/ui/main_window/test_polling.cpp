@@ -6,6 +6,8 @@
 #include "support/pty_pair.h"
 #include "support/waits.h"
 #include "frm_main.h"
+#include "support/test_ports.h"
+#include "support/window_helpers.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -44,7 +46,7 @@ private slots:
         QFETCH(int, interval);
         QFETCH(QString, message);
         MessageCatcher catcher;
-        frmMain w;
+        frmMain w(testPortLookup());
         w.lblCounter->setText(QStringLiteral("7"));
         w.lblErrCounter->setText(QStringLiteral("9"));
         w.state.RecvCount = 9;
@@ -72,7 +74,7 @@ private slots:
     void refusedPeriodKeepsRunningPoll()
     {
         MessageCatcher catcher;
-        frmMain w;
+        frmMain w(testPortLookup());
         w.txtTimerSet->setText(QStringLiteral("5000"));
         w.cmdOneM->click();
         w.txtTimerSet->setText(QStringLiteral("10"));
@@ -85,7 +87,7 @@ private slots:
     void tickChecks()
     {
         MessageCatcher catcher;
-        frmMain w;
+        frmMain w(testPortLookup());
         // Exactly 65535 is left alone.
         w.lblCounter->setText(QStringLiteral("65535"));
         w.lblErrCounter->setText(QStringLiteral("1"));
@@ -109,12 +111,13 @@ private slots:
         w.Timer2_Timer();
         QCOMPARE(w.lblCounter->text(), QStringLiteral("0"));
         QVERIFY(com1->readFor(50).isEmpty());
+        verifyNothingCameLate(w, *com1);
     }
 
     void pollsAtItsPeriodAndStops()
     {
         MessageCatcher catcher;
-        frmMain w;
+        frmMain w(testPortLookup());
         w.txtTimerSet->setText(QStringLiteral("50"));
         w.cmdOneM->click();
         // Answer every request like a controller would.
@@ -145,6 +148,7 @@ private slots:
         QVERIFY(!command.isEmpty());
         QCOMPARE(w.txtValue[0]->text(), QStringLiteral("25.34")); // stop clears nothing
         QVERIFY(catcher.messages.isEmpty());
+        verifyNothingCameLate(w, *com1);
     }
 
     void closedPortDuringPolling()
@@ -153,7 +157,7 @@ private slots:
         QVERIFY(com2.ok());
         com2.mapPort(2);
         MessageCatcher catcher;
-        frmMain w;
+        frmMain w(testPortLookup());
         w.txtTimerSet->setText(QStringLiteral("50"));
         w.cmdOneM->click();
         w.Command1->click();
@@ -180,7 +184,7 @@ private slots:
     void stopThenStartResumesWithFreshCounts()
     {
         MessageCatcher catcher;
-        frmMain w;
+        frmMain w(testPortLookup());
         w.Command1->click();
         w.comDoOnce->click();
         QVERIFY(!w.state.CommReady);
@@ -196,7 +200,7 @@ private slots:
     {
         // The operator takes 400 ms to close each box; ticks come every 50 ms.
         MessageCatcher catcher(400);
-        frmMain w;
+        frmMain w(testPortLookup());
         w.txtTimerSet->setText(QStringLiteral("50"));
         w.cmdOneM->click();
         QSignalSpy ticks(w.Timer2, &QTimer::timeout);
@@ -217,7 +221,7 @@ private slots:
     void closedPortMessageDoesNotStackEither()
     {
         MessageCatcher catcher(300);
-        frmMain w;
+        frmMain w(testPortLookup());
         w.Command1->click();
         w.txtTimerSet->setText(QStringLiteral("50"));
         w.cmdOneM->click();
@@ -234,7 +238,7 @@ private slots:
     void answeredWritesHoldBackReads()
     {
         MessageCatcher catcher;
-        frmMain w;
+        frmMain w(testPortLookup());
         // Two writes, each answered with one notification.
         for (int i = 0; i < 2; ++i) {
             w.txtValue[3]->setText(QStringLiteral("25.5"));
@@ -251,12 +255,13 @@ private slots:
         QCOMPARE(w.lblCounter->text(), QStringLiteral("3"));
         QCOMPARE(com1->readBytes(8), hexBytes("01030000000D840F"));
         QVERIFY(catcher.messages.isEmpty());
+        verifyNothingCameLate(w, *com1);
     }
 
     void lateWriteAnswerAfterTickIsReadAsReadReply()
     {
         MessageCatcher catcher;
-        frmMain w;
+        frmMain w(testPortLookup());
         w.txtValue[3]->setText(QStringLiteral("25.5"));
         w.cmdSet[0]->click();
         QCOMPARE(com1->readBytes(8), hexBytes("01060A0309F6FC04"));

@@ -11,6 +11,7 @@
 #include "support/waits.h"
 #include "support/window_helpers.h"
 #include "frm_main.h"
+#include "support/test_ports.h"
 
 #include <QApplication>
 #include <QDir>
@@ -159,7 +160,7 @@ private slots:
     void stepLooksLikePlainRendering()
     {
         QFETCH(Step, step);
-        frmMain w;
+        frmMain w(testPortLookup());
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         step(w, *com1);
@@ -216,7 +217,7 @@ private slots:
     {
         QFETCH(Step, change);
         const QFont appFont = QApplication::font();
-        frmMain w;
+        frmMain w(testPortLookup());
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         const QImage before = fullRepaint(w);
@@ -244,7 +245,7 @@ private slots:
     void sameRowTextActsAsSetText()
     {
         QFETCH(QString, touch);
-        frmMain w;
+        frmMain w(testPortLookup());
         w.show();
         // A bare X server has no window manager to hand the focus over.
         w.activateWindow();

@@ -7,6 +7,7 @@
 #include "support/waits.h"
 #include "support/window_helpers.h"
 #include "frm_main.h"
+#include "support/test_ports.h"
 
 #include <QFile>
 #include <QLabel>
@@ -28,16 +29,18 @@ private slots:
         QTest::addColumn<QString>("start");
         QTest::addColumn<QString>("count");
         QTest::addColumn<int>("threshold");
+        // CRC-16/MODBUS of bytes 0..5, low byte first, worked out apart from the codec.
+        QTest::addColumn<QString>("crc");
         // Row tags are the frame on the wire.
-        QTest::newRow("01 03 00 00 00 0D 84 0F") << "1" << "3" << "0" << "13" << 31;
-        QTest::newRow("01 03 00 00 00 0A C5 CD") << "1" << "3" << "0" << "10" << 25;
-        QTest::newRow("count 13.9 sends 13") << "1" << "3" << "0" << "13.9" << 31;
-        QTest::newRow("count 0 sends 0") << "1" << "3" << "0" << "0" << 5;
-        QTest::newRow("count -3 leaves byte 5 at 0") << "1" << "3" << "0" << "-3" << 5;
-        QTest::newRow("function 3.5 rounds to 4") << "1" << "3.5" << "0" << "13" << 31;
-        QTest::newRow("function 2.5 rounds to 2") << "1" << "2.5" << "0" << "13" << 31;
-        QTest::newRow("address 300 leaves byte 0 at 0") << "300" << "3" << "0" << "13" << 31;
-        QTest::newRow("blanks and signs") << " +2.9 " << "3" << "\t1" << "2" << 9;
+        QTest::newRow("01 03 00 00 00 0D 84 0F") << "1" << "3" << "0" << "13" << 31 << "84 0F";
+        QTest::newRow("01 03 00 00 00 0A C5 CD") << "1" << "3" << "0" << "10" << 25 << "C5 CD";
+        QTest::newRow("count 13.9 sends 13") << "1" << "3" << "0" << "13.9" << 31 << "84 0F";
+        QTest::newRow("count 0 sends 0") << "1" << "3" << "0" << "0" << 5 << "45 CA";
+        QTest::newRow("count -3 leaves byte 5 at 0") << "1" << "3" << "0" << "-3" << 5 << "45 CA";
+        QTest::newRow("function 3.5 rounds to 4") << "1" << "3.5" << "0" << "13" << 31 << "31 CF";
+        QTest::newRow("function 2.5 rounds to 2") << "1" << "2.5" << "0" << "13" << 31 << "B9 CF";
+        QTest::newRow("address 300 leaves byte 0 at 0") << "300" << "3" << "0" << "13" << 31 << "85 DE";
+        QTest::newRow("blanks and signs") << " +2.9 " << "3" << "\t1" << "2" << 9 << "95 F8";
     }
     void requestFrames()
     {
@@ -46,8 +49,9 @@ private slots:
         QFETCH(QString, start);
         QFETCH(QString, count);
         QFETCH(int, threshold);
+        QFETCH(QString, crc);
         MessageCatcher catcher;
-        frmMain w;
+        frmMain w(testPortLookup());
         w.txtStationID->setText(station);
         w.txtFunID->setText(function);
         w.txtStartID->setText(start);
@@ -70,6 +74,7 @@ private slots:
         };
         const QByteArray tag = QTest::currentDataTag();
         QCOMPARE(sent.left(6), heads.value(tag));
+        QCOMPARE(sent.mid(6), QByteArray::fromHex(crc.toLatin1()));
         if (tag.contains(' ') && tag.size() == 23)
             QCOMPARE(sent, QByteArray::fromHex(tag));
         // The CRC closes the frame, low byte first, and the window keeps it.
@@ -110,7 +115,7 @@ private slots:
         QFETCH(QString, count);
         QFETCH(QString, message);
         MessageCatcher catcher;
-        frmMain w;
+        frmMain w(testPortLookup());
         w.txtState->setPlainText(QStringLiteral(" 01"));
         w.txtCommand->setPlainText(QStringLiteral("earlier"));
         w.txtStationID->setText(station);
@@ -124,12 +129,13 @@ private slots:
         QCOMPARE(w.txtCommand->toPlainText(), QStringLiteral("earlier"));
         QCOMPARE(w.state.ReplyKind, 0);
         QVERIFY(com1->readFor(50).isEmpty());
+        verifyNothingCameLate(w, *com1);
     }
 
     void countGateHoldsBackReads()
     {
         MessageCatcher catcher;
-        frmMain w;
+        frmMain w(testPortLookup());
         w.txtCommand->setPlainText(QStringLiteral("earlier"));
         w.txtState->setPlainText(QStringLiteral(" 01"));
         w.lblErrCounter->setText(QStringLiteral("3"));
@@ -142,12 +148,13 @@ private slots:
         QCOMPARE(w.lblCounter->text(), QStringLiteral("3"));
         QCOMPARE(com1->readBytes(8), hexBytes("01030000000D840F"));
         QVERIFY(catcher.messages.isEmpty());
+        verifyNothingCameLate(w, *com1);
     }
 
     void closedPort()
     {
         MessageCatcher catcher;
-        frmMain w;
+        frmMain w(testPortLookup());
         w.Command1->click();
         w.txtCommand->setPlainText(QStringLiteral("earlier"));
         w.txtState->setPlainText(QStringLiteral(" 01"));
@@ -167,7 +174,7 @@ private slots:
     void replyFillsRows()
     {
         MessageCatcher catcher;
-        frmMain w;
+        frmMain w(testPortLookup());
         w.comDoOnce->click();
         QCOMPARE(com1->readBytes(8).size(), 8);
         // 13 registers: 25.34 C, 60.00 %RH, relay 1, then the ten settings.
@@ -196,7 +203,7 @@ private slots:
 
     void replyUsesStartBoxAtArrival()
     {
-        frmMain w;
+        frmMain w(testPortLookup());
         w.comDoOnce->click();
         QCOMPARE(com1->readBytes(8).size(), 8);
         w.txtStartID->setText(QStringLiteral("2")); // changed after the request went out
@@ -209,7 +216,7 @@ private slots:
 
     void addressKindsFillBothBoxes()
     {
-        frmMain w;
+        frmMain w(testPortLookup());
         w.state.ReplyKind = 6;
         QVERIFY(com1->write(hexBytes("05")));
         QTRY_COMPARE_WITH_TIMEOUT(w.txtSetID[0]->text(), QStringLiteral("5"), kHangMs);
@@ -226,7 +233,7 @@ private slots:
 
     void notificationOtherThanReceive()
     {
-        frmMain w;
+        frmMain w(testPortLookup());
         w.txtState->setPlainText(QStringLiteral(" 01"));
         w.Command1->click(); // red in front
         // A notification of another kind: counted, nothing else changes.
@@ -238,7 +245,7 @@ private slots:
 
     void deviceLossIsCountedAndClosesPort()
     {
-        frmMain w;
+        frmMain w(testPortLookup());
         QVERIFY(w.MSComm1->PortOpen());
         w.txtState->setPlainText(QStringLiteral(" 01"));
         com1->closeMaster();
@@ -270,7 +277,7 @@ private slots:
         const QString node = dir.filePath(QStringLiteral("ttyUSB0"));
         QVERIFY(QFile::link(com1->path(), node));
         qputenv("ZPV4120_COM1", QFile::encodeName(node));
-        frmMain w;
+        frmMain w(testPortLookup());
         QVERIFY(w.MSComm1->PortOpen());
         QCOMPARE(w.frontLamp(), w.imgConnected);
         if (halfReply) {
@@ -307,7 +314,7 @@ private slots:
 
     void emptyBlockEmptiesReceivedText()
     {
-        frmMain w;
+        frmMain w(testPortLookup());
         w.state.ReplyKind = 1;
         QVERIFY(com1->write(hexBytes("AB")));
         QTRY_COMPARE_WITH_TIMEOUT(w.txtState->toPlainText(), QStringLiteral(" AB"), kHangMs);
@@ -321,7 +328,7 @@ private slots:
 
     void receiveCountSaturates()
     {
-        frmMain w;
+        frmMain w(testPortLookup());
         w.state.RecvCount = std::numeric_limits<std::int32_t>::max();
         w.MSComm1_OnComm();
         QCOMPARE(w.state.RecvCount, std::numeric_limits<std::int32_t>::max());

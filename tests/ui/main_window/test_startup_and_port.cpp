@@ -6,6 +6,7 @@
 #include "support/pty_pair.h"
 #include "support/waits.h"
 #include "frm_main.h"
+#include "support/test_ports.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -37,7 +38,7 @@ private slots:
         QVERIFY(com1.ok());
         com1.mapPort(1);
         MessageCatcher catcher;
-        frmMain w;
+        frmMain w(testPortLookup());
 
         QVERIFY(w.MSComm1->PortOpen());
         QCOMPARE(w.MSComm1->CommPort(), 1);
@@ -87,7 +88,7 @@ private slots:
     void startupWithPortMissingIsSilent()
     {
         MessageCatcher catcher;
-        frmMain w;
+        frmMain w(testPortLookup());
         QTest::qWait(30);
         QVERIFY(!w.MSComm1->PortOpen());
         QVERIFY(w.state.CommReady);
@@ -98,7 +99,7 @@ private slots:
 
     void windowLayout()
     {
-        frmMain w;
+        frmMain w(testPortLookup());
         QCOMPARE(w.objectName(), QStringLiteral("frmMain"));
         QCOMPARE(w.windowTitle(), QStringLiteral("ZPV-4120温湿度控制器测试软件"));
         QCOMPARE(w.size(), QSize(652, 567));
@@ -146,7 +147,7 @@ private slots:
         QVERIFY(com1.ok());
         com1.mapPort(1);
         MessageCatcher catcher;
-        frmMain w;
+        frmMain w(testPortLookup());
         QVERIFY(w.MSComm1->PortOpen());
 
         w.Command1->click(); // close while open
@@ -175,7 +176,7 @@ private slots:
     void failedOpenWarns()
     {
         MessageCatcher catcher;
-        frmMain w; // COM1 missing
+        frmMain w(testPortLookup()); // COM1 missing
         w.cmdCom->click();
         QTRY_COMPARE_WITH_TIMEOUT(catcher.messages.size(), 1, kHangMs);
         QCOMPARE(catcher.messages[0].text, QStringLiteral("串口已打开或被占用！"));
@@ -195,7 +196,7 @@ private slots:
         other.setCommPort(1);
         QVERIFY(other.setPortOpen(true));
         MessageCatcher catcher;
-        frmMain w;
+        frmMain w(testPortLookup());
         QVERIFY(!w.MSComm1->PortOpen());
         QVERIFY(catcher.messages.isEmpty()); // the start-up's open fails silently
         w.cmdCom->click();
@@ -211,7 +212,7 @@ private slots:
         com1.mapPort(1);
         com3.mapPort(3);
         MessageCatcher catcher;
-        frmMain w;
+        frmMain w(testPortLookup());
         w.Command1->click();
         w.cmdCom->click();
         QCOMPARE(w.frontLamp(), w.imgConnected);
@@ -245,7 +246,7 @@ private slots:
         QVERIFY(com1.ok());
         com1.mapPort(1);
         MessageCatcher catcher;
-        frmMain w;
+        frmMain w(testPortLookup());
         QVERIFY(w.MSComm1->PortOpen());
         w.Combo1->setCurrentIndex(-1);
         w.Combo1_Click();
@@ -260,7 +261,7 @@ private slots:
         QVERIFY(com1.ok());
         com1.mapPort(1);
         MessageCatcher catcher;
-        frmMain w;
+        frmMain w(testPortLookup());
 
         w.Combo2->setCurrentIndex(4);
         emit w.Combo2->activated(4); // 38400 while open: reopened at once
@@ -295,7 +296,7 @@ private slots:
         com1.mapPort(1);
         com3.mapPort(3);
         MessageCatcher catcher;
-        frmMain w;
+        frmMain w(testPortLookup());
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
 
@@ -324,7 +325,7 @@ private slots:
         QVERIFY(com1.ok() && com3.ok());
         com1.mapPort(1);
         com3.mapPort(3);
-        frmMain w;
+        frmMain w(testPortLookup());
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         // Keyboard choice from the list: the popup's own selection.

@@ -4,6 +4,7 @@
 #include "app_setup.h"
 #include "frm_main.h"
 #include "support/waits.h"
+#include "support/test_ports.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -68,9 +69,12 @@ void verifyIcon(const QIcon &icon, const char *whose)
 class WindowLookTest : public QObject {
     Q_OBJECT
 private slots:
+    // The window opens COM1 as it starts: it must reach nothing.
+    void initTestCase() { mapPortNowhere(1); }
+
     void windowAndApplicationCarryTheIcon()
     {
-        frmMain w;
+        frmMain w(testPortLookup());
         // Its own icon, not a fallback to the application's.
         QVERIFY(w.testAttribute(Qt::WA_SetWindowIcon));
         verifyIcon(w.windowIcon(), "window");
@@ -90,7 +94,7 @@ private slots:
     {
         QFETCH(QString, frame);
         setUpApplication(); // the tool's own font
-        frmMain w;
+        frmMain w(testPortLookup());
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         auto *box = w.findChild<QGroupBox *>(frame);
@@ -154,7 +158,7 @@ private slots:
             font.setFamilies({family});
             QApplication::setFont(font);
         }
-        frmMain w;
+        frmMain w(testPortLookup());
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         auto *box = w.findChild<QComboBox *>(combo);

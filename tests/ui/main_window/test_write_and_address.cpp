@@ -7,6 +7,7 @@
 #include "support/waits.h"
 #include "support/window_helpers.h"
 #include "frm_main.h"
+#include "support/test_ports.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -36,7 +37,7 @@ private slots:
         QFETCH(int, index);
         QFETCH(QString, value);
         MessageCatcher catcher;
-        frmMain w;
+        frmMain w(testPortLookup());
         w.txtStationID->setText(station);
         w.txtValue[index + 3]->setText(value);
         w.txtState->setPlainText(QStringLiteral(" 01"));
@@ -85,7 +86,7 @@ private slots:
         QFETCH(QString, value);
         QFETCH(QString, message);
         MessageCatcher catcher;
-        frmMain w;
+        frmMain w(testPortLookup());
         w.state.ReplyKind = 1;
         w.txtStationID->setText(station);
         w.txtValue[index + 3]->setText(value);
@@ -98,12 +99,13 @@ private slots:
         QCOMPARE(w.txtCommand->toPlainText(), QStringLiteral("earlier"));
         QCOMPARE(w.frontLamp(), w.imgConnected);
         QVERIFY(com1->readFor(50).isEmpty());
+        verifyNothingCameLate(w, *com1);
     }
 
     void writeOnClosedPortShowsTheFrameOnly()
     {
         MessageCatcher catcher;
-        frmMain w;
+        frmMain w(testPortLookup());
         w.Command1->click();
         w.cmdCom->click();
         w.Command1->click();
@@ -114,11 +116,12 @@ private slots:
         QCOMPARE(w.state.ReplyKind, 6);
         QVERIFY(catcher.messages.isEmpty());
         QVERIFY(com1->readFor(50).isEmpty());
+        verifyNothingCameLate(w, *com1);
     }
 
     void writeAnswerFillsAddressBoxes()
     {
-        frmMain w;
+        frmMain w(testPortLookup());
         w.txtValue[3]->setText(QStringLiteral("25.5"));
         w.txtSetID[0]->setText(QStringLiteral("9"));
         w.cmdSet[0]->click();
@@ -149,7 +152,7 @@ private slots:
         QFETCH(QString, oldAddress);
         QFETCH(QString, newAddress);
         MessageCatcher catcher;
-        frmMain w;
+        frmMain w(testPortLookup());
         w.txtSetID[0]->setText(oldAddress);
         w.txtSetID[1]->setText(newAddress);
         w.txtStationID->setText(QStringLiteral("77")); // not the destination
@@ -189,7 +192,7 @@ private slots:
         QFETCH(QString, newAddress);
         QFETCH(QString, message);
         MessageCatcher catcher;
-        frmMain w;
+        frmMain w(testPortLookup());
         w.state.ReplyKind = 1;
         w.txtSetID[0]->setText(oldAddress);
         w.txtSetID[1]->setText(newAddress);
@@ -202,12 +205,13 @@ private slots:
         QCOMPARE(w.txtCommand->toPlainText(), QStringLiteral("earlier"));
         QCOMPARE(w.frontLamp(), w.imgConnected);
         QVERIFY(com1->readFor(50).isEmpty());
+        verifyNothingCameLate(w, *com1);
     }
 
     void addressReadAndItsAnswer()
     {
         MessageCatcher catcher;
-        frmMain w;
+        frmMain w(testPortLookup());
         w.txtStationID->setText(QStringLiteral("abc")); // the read ignores it
         w.txtState->setPlainText(QStringLiteral(" 01"));
         w.cmdReadAdd->click();
@@ -227,7 +231,7 @@ private slots:
     void addressCommandsOnClosedPort()
     {
         MessageCatcher catcher;
-        frmMain w;
+        frmMain w(testPortLookup());
         w.Command1->click();
         w.cmdCom->click();
         w.Command1->click();
@@ -242,6 +246,7 @@ private slots:
         QCOMPARE(w.frontLamp(), w.imgNotConnected);
         QVERIFY(catcher.messages.isEmpty());
         QVERIFY(com1->readFor(50).isEmpty());
+        verifyNothingCameLate(w, *com1);
     }
 };
 

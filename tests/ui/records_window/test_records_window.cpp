@@ -13,6 +13,7 @@
 #include "records_recorder.h"
 #include "traffic_log_model.h"
 #include "trend_chart.h"
+#include "support/test_ports.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -71,7 +72,7 @@ struct Fixture : NoCom1 {
         w.cmdRecords_Click();
         r = w.records;
     }
-    frmMain w;
+    frmMain w{testPortLookup()};
     frmRecords *r = nullptr;
 };
 

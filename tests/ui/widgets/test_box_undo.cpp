@@ -2,6 +2,7 @@
 // large pastes do not pile up history for as long as the window lives.
 #include "frm_main.h"
 #include "support/waits.h"
+#include "support/test_ports.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -21,6 +22,9 @@ private:
     }
 
 private slots:
+    // The window opens COM1 as it starts: it must reach nothing.
+    void initTestCase() { mapPortNowhere(1); }
+
     void boxes_data()
     {
         QTest::addColumn<QString>("box");
@@ -32,7 +36,7 @@ private slots:
     void typingCanBeUndone()
     {
         QFETCH(QString, box);
-        frmMain w;
+        frmMain w(testPortLookup());
         QLineEdit *edit = boxNamed(w, box);
         QVERIFY(edit);
         const QString before = edit->text();
@@ -53,7 +57,7 @@ private slots:
     void largePastesLeaveNoHistory()
     {
         QFETCH(QString, box);
-        frmMain w;
+        frmMain w(testPortLookup());
         QLineEdit *edit = boxNamed(w, box);
         QVERIFY(edit);
         QCOMPARE(edit->maxLength(), 32767);
@@ -84,7 +88,7 @@ private slots:
     void menuPasteLeavesNoHistory()
     {
         QFETCH(QString, box);
-        frmMain w;
+        frmMain w(testPortLookup());
         w.show();
         QLineEdit *edit = boxNamed(w, box);
         QVERIFY(edit);

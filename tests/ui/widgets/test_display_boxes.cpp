@@ -5,6 +5,7 @@
 #include "support/pty_pair.h"
 #include "support/waits.h"
 #include "frm_main.h"
+#include "support/test_ports.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -54,7 +55,7 @@ private slots:
     {
         QFETCH(QString, box);
         QFETCH(QString, action);
-        frmMain w;
+        frmMain w(testPortLookup());
         QPlainTextEdit *target = boxNamed(w, box);
         QVERIFY(target);
         showWithText(w, target);
@@ -93,7 +94,7 @@ private slots:
     void operatorSelectsAndCopies()
     {
         QFETCH(QString, box);
-        frmMain w;
+        frmMain w(testPortLookup());
         QPlainTextEdit *target = boxNamed(w, box);
         QVERIFY(target);
         showWithText(w, target);
