@@ -7,15 +7,15 @@
 
 int main(int argc, char *argv[])
 {
-    RunMode mode = RunMode::Window;
-    if (const auto status = readCommandLine(argc, argv, &mode))
+    Invocation run;
+    if (const auto status = readCommandLine(argc, argv, &run))
         return *status;
     QApplication app(argc, argv);
     setUpApplication();
     // Wayland desktops find the window's menu entry and icon by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral(ZPV_APP_ID));
-    if (mode == RunMode::ReadOnce)
-        return readRegistersOnce();
+    if (run.mode == RunMode::ReadOnce)
+        return readRegistersOnce(run.readOnce);
     frmMain w;
     showCentred(w);
     return app.exec();

@@ -6,7 +6,11 @@
 //   bench_records save [full]       100,000 log rows and 24 h of readings (at 1 s;
 //                                   full: also at 50 ms) saved
 //   bench_records show TAB [SIM OPTIONS...]  polls the simulator at 200 ms with
-//                                   the records window on tab TAB (0..2)
+//                                   the records window on tab TAB (0..2); before
+//                                   the simulator's options, --period MS polls at
+//                                   MS, --4800-after S switches to 4800 baud after
+//                                   S seconds, --bad-crc-after S moves the line to
+//                                   a second simulator giving bad CRCs on COM2
 #include "bench_support.h"
 
 #include "codec/number_text.h"
@@ -366,25 +370,47 @@ int saveBench(bool full)
 
 // ---- screenshots ------------------------------------------------------------
 
-int show(int tab, const std::vector<std::string> &simArgs)
+int show(int tab, std::vector<std::string> args)
 {
-    static bench::Sim sim(simArgs);
-    if (!sim.ok()) {
+    int periodMs = 200, slowAfter = -1, badAfter = -1;
+    while (args.size() >= 2 && (args[0] == "--period" || args[0] == "--4800-after" || args[0] == "--bad-crc-after")) {
+        const int v = std::atoi(args[1].c_str());
+        (args[0] == "--period" ? periodMs : args[0] == "--4800-after" ? slowAfter : badAfter) = v;
+        args.erase(args.begin(), args.begin() + 2);
+    }
+    static bench::Sim sim(args);
+    static bench::Sim bad({"--bad-crc"});
+    if (!sim.ok() || !bad.ok()) {
         std::fprintf(stderr, "bench_records: the simulator did not start\n");
         return 1;
     }
     qputenv("ZPV4120_COM1", QByteArray::fromStdString(sim.path()));
+    qputenv("ZPV4120_COM2", QByteArray::fromStdString(bad.path()));
     static frmMain w;
     showCentred(w);
     w.move(0, 0);
-    w.txtTimerSet->setText(QStringLiteral("200"));
+    w.txtTimerSet->setText(QString::number(periodMs));
     w.cmdOneM->click();
     w.cmdRecords->click();
     // The chart beside the main window; the log over it, wide enough for its notes.
-    w.records->move(tab == 1 ? 10 : 300, 40);
-    w.records->resize(tab == 1 ? 1000 : 720, 700);
+    w.records->move(tab == 0 ? 300 : 10, 40);
+    w.records->resize(tab == 0 ? 720 : 1000, 700);
     w.records->cboSpan->setCurrentIndex(0);
     w.records->tabRecords->setCurrentIndex(tab);
+    if (slowAfter >= 0)
+        QTimer::singleShot(slowAfter * 1000, &w, [] {
+            const int i = w.Combo2->findText(QStringLiteral("4800"));
+            w.Combo2->setCurrentIndex(i);
+            emit w.Combo2->activated(i);
+        });
+    // Between two ticks: the port is closed and opened again in one go.
+    if (badAfter >= 0)
+        QTimer::singleShot(badAfter * 1000, &w, [] {
+            w.Command1_Click();
+            w.Combo1->setCurrentIndex(1);
+            w.Combo1_Click();
+            w.cmdCom_Click();
+        });
     return QApplication::exec();
 }
 

@@ -4,11 +4,10 @@ namespace zpv::rec {
 
 namespace {
 
-const char *const kReadingColumns[13] = {
-    "温度值 (℃)",   "湿度值 (%RH)",   "继电状态",       "温度上限 (℃)",   "温度下限 (℃)",
-    "温度回差 (℃)", "温度校正 (℃)",   "湿度上限 (%RH)", "湿度下限 (%RH)", "湿度回差 (%RH)",
-    "湿度校正 (%RH)", "控制模式",     "波特率 (bit/s)",
-};
+// The time as a spreadsheet reads a date; the offset beside it keeps the
+// instant exact.
+const char *const kTimeColumn = "时间 (本地)";
+const char *const kOffsetColumn = "UTC 偏移";
 
 } // namespace
 
@@ -54,28 +53,34 @@ int OffsetCache::at(TimeUs t)
 
 std::string readingsCsvHeader()
 {
-    std::vector<std::string> fields{"时间 (ISO 8601)"};
-    for (const char *c : kReadingColumns)
-        fields.emplace_back(c);
+    std::vector<std::string> fields{kTimeColumn, kOffsetColumn};
+    for (const RowLabel &l : kRowLabels)
+        fields.push_back(*l.unit ? std::string(l.name) + " (" + l.unit + ")" : std::string(l.name));
+    fields.emplace_back("状态");
     return csvLine(fields);
 }
 
 std::string readingsCsvLine(const ReadingsTable &table, std::size_t row, int offsetMinutes)
 {
-    std::string out = isoTime(table.time(row), offsetMinutes);
+    std::string out = sheetTime(table.time(row), offsetMinutes) + ',' + offsetText(offsetMinutes);
     for (int k = 0; k < kRowCount; ++k) {
         out += ',';
         out += csvField(table.text(row, k));
     }
+    out += ',';
+    out += verdictText(table.verdict(row));
     out += "\r\n";
     return out;
 }
 
-std::string trafficCsvHeader() { return csvLine({"时间 (ISO 8601)", "方向", "数据 (十六进制)", "说明", "故障"}); }
+std::string trafficCsvHeader()
+{
+    return csvLine({kTimeColumn, kOffsetColumn, "方向", "数据 (十六进制)", "说明", "故障"});
+}
 
 std::string trafficCsvLine(const TrafficEntry &e, int offsetMinutes)
 {
-    return csvLine({isoTime(e.time, offsetMinutes), directionText(e.direction), e.hexText(), e.note(),
+    return csvLine({sheetTime(e.time, offsetMinutes), offsetText(offsetMinutes), directionText(e.direction), e.hexText(), e.note(),
                     e.fault ? "是" : "否"});
 }
 
@@ -101,10 +106,10 @@ std::string trafficCsvDocument(const std::deque<TrafficEntry> &rows)
     return out;
 }
 
-std::string trafficTextDocument(const std::deque<TrafficEntry> &rows)
+std::string trafficTextDocument(const std::deque<TrafficEntry> &rows, const std::string &header)
 {
-    std::string out;
-    out.reserve(rows.size() * 160);
+    std::string out = header;
+    out.reserve(out.size() + rows.size() * 160);
     OffsetCache offsets;
     for (const TrafficEntry &e : rows)
         out += trafficTextLine(e, offsets.at(e.time));

@@ -38,7 +38,8 @@ std::string trafficCsvLine(const TrafficEntry &e, int offsetMinutes);
 // Whole documents, mark and header first, for saving what is held.
 std::string readingsCsvDocument(const ReadingsTable &table);
 std::string trafficCsvDocument(const std::deque<TrafficEntry> &rows);
-// The log as plain text, one row a line, tab-separated.
-std::string trafficTextDocument(const std::deque<TrafficEntry> &rows);
+// The log as plain text, one row a line, tab-separated, after the header
+// lines given (each starting "# ", saying when and on which line).
+std::string trafficTextDocument(const std::deque<TrafficEntry> &rows, const std::string &header = {});
 
 } // namespace zpv::rec

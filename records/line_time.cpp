@@ -1,5 +1,6 @@
 #include "records/line_time.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string>
 #include <vector>
@@ -32,10 +33,19 @@ std::optional<LineFormat> parseLineFormat(std::string_view settings)
     return f;
 }
 
-double readLineTimeMs(int count, const LineFormat &line)
+namespace {
+double charsMs(double chars, const LineFormat &line) { return chars * line.bitsPerChar * 1000.0 / line.baud; }
+} // namespace
+
+double readLineTimeMs(int count, const LineFormat &line) { return charsMs(8.0 + (2.0 * count + 5.0) + 2 * 3.5, line); }
+
+double requestLineTimeMs(const LineFormat &line) { return charsMs(8.0 + 3.5, line); }
+
+double neededPeriodMs(int count, const LineFormat &line, std::optional<double> measuredReplyMs)
 {
-    const double chars = 8.0 + (2.0 * count + 5.0) + 2 * 3.5;
-    return chars * line.bitsPerChar * 1000.0 / line.baud;
+    // The bytes alone set a floor a real line never beats (a pseudo-terminal does).
+    const double bytes = readLineTimeMs(count, line);
+    return measuredReplyMs ? std::max(bytes, *measuredReplyMs + requestLineTimeMs(line)) : bytes;
 }
 
 } // namespace zpv::rec

@@ -2,6 +2,12 @@
 
 namespace zpv::rec {
 
+const RowLabel kRowLabels[kRowCount] = {
+    {"温度值", "℃"},   {"湿度值", "%RH"},   {"继电状态", ""},    {"温度上限", "℃"},    {"温度下限", "℃"},
+    {"温度回差", "℃"}, {"温度校正", "℃"},   {"湿度上限", "%RH"}, {"湿度下限", "%RH"},  {"湿度回差", "%RH"},
+    {"湿度校正", "%RH"}, {"控制模式", ""},  {"波特率", "bit/s"},
+};
+
 std::uint32_t ReadingsRecord::idOf(const std::string &text, int k)
 {
     // Most rows repeat the row before: no lookup for those.
@@ -16,10 +22,11 @@ std::uint32_t ReadingsRecord::idOf(const std::string &text, int k)
     return it->second;
 }
 
-void ReadingsRecord::add(TimeUs t, const RowTextArray &texts)
+void ReadingsRecord::add(TimeUs t, const RowTextArray &texts, Verdict verdict)
 {
     ReadingsTable::Row row;
     row.time = t;
+    row.verdict = verdict;
     for (int k = 0; k < kRowCount; ++k)
         row.ids[std::size_t(k)] = idOf(texts[std::size_t(k)], k);
     if (m_table.rows.size() >= m_cap) {

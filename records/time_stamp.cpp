@@ -83,6 +83,23 @@ std::string isoTime(TimeUs t, int offsetMinutes)
     return buf;
 }
 
+std::string sheetTime(TimeUs t, int offsetMinutes)
+{
+    const Civil c = civil(t, offsetMinutes);
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", c.year, c.month, c.day, c.hour, c.minute,
+                  c.second, c.milli);
+    return buf;
+}
+
+std::string offsetText(int offsetMinutes)
+{
+    const int off = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "UTC%c%02d:%02d", offsetMinutes < 0 ? '-' : '+', off / 60, off % 60);
+    return buf;
+}
+
 std::string clockTime(TimeUs t, int offsetMinutes)
 {
     const Civil c = civil(t, offsetMinutes);

@@ -3,6 +3,7 @@
 #include "codec/hex_text.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace zpv::rec {
 
@@ -31,12 +32,14 @@ std::string TrafficEntry::lineNote() const
 {
     if (length > bytes.size())
         return "共 " + std::to_string(length) + " 字节，只保留前 " + std::to_string(bytes.size()) + " 字节";
+    if (direction == Direction::Event)
+        return event;
     if (direction == Direction::Sent)
         return requestNote(data(bytes), bytes.size());
     std::optional<RequestView> req;
     if (hasRequest)
         req = RequestView{request.data(), requestLen};
-    return replyNote(data(bytes), bytes.size(), req, replyUs);
+    return replyNote(data(bytes), bytes.size(), req, replyUs, newerOutstanding);
 }
 
 void TrafficLog::push(TrafficEntry &&e)
@@ -57,11 +60,9 @@ void TrafficLog::addSent(TimeUs t, const std::uint8_t *bytes, std::size_t len)
     e.length = len;
     e.bytes.assign(reinterpret_cast<const char *>(bytes), std::min(len, TrafficLog::kMaxBytesKept));
     e.fault = checkRequest(bytes, len).fault();
-    m_haveRequest = true;
-    m_requestLen = std::uint8_t(std::min<std::size_t>(len, m_request.size()));
-    std::copy_n(bytes, m_requestLen, m_request.begin());
-    m_requestTime = t;
     push(std::move(e));
+    for (const SentRequest &r : m_matcher.onRequest(t, bytes, len))
+        addNoReply(t, r);
 }
 
 void TrafficLog::addReceived(TimeUs t, const std::uint8_t *bytes, std::size_t len)
@@ -71,19 +72,62 @@ void TrafficLog::addReceived(TimeUs t, const std::uint8_t *bytes, std::size_t le
     e.direction = Direction::Received;
     e.length = len;
     e.bytes.assign(reinterpret_cast<const char *>(bytes), std::min(len, TrafficLog::kMaxBytesKept));
+    const ReplyMatch m = m_matcher.onReply(t, bytes, len);
     std::optional<RequestView> req;
-    if (m_haveRequest) {
+    if (m.found) {
         e.hasRequest = true;
-        e.request = m_request;
-        e.requestLen = m_requestLen;
-        e.replyUs = t - m_requestTime;
-        req = RequestView{m_request.data(), m_requestLen};
+        e.request = m.request.bytes;
+        e.requestLen = m.request.len;
+        e.replyUs = m.replyUs;
+        e.newerOutstanding = m.newerOutstanding;
+        req = RequestView{e.request.data(), e.requestLen};
     }
-    e.fault = !m_haveRequest || checkReply(bytes, len, req).fault();
+    const FrameCheck c = checkReply(bytes, len, req);
+    e.verdict = verdictOf(c);
+    e.fault = !m.found || m.uncertain() || c.fault();
     push(std::move(e));
 }
 
-const char *directionText(Direction d) { return d == Direction::Sent ? "发送" : "接收"; }
+void TrafficLog::addNoReply(TimeUs t, const SentRequest &r)
+{
+    TrafficEntry e;
+    e.time = t;
+    e.direction = Direction::Event;
+    e.fault = true;
+    e.length = r.len;
+    e.bytes.assign(reinterpret_cast<const char *>(r.bytes.data()), r.len);
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%s · 请求发出后 %.1f s 内没有应答", kNoReplyText,
+                  double(t - r.time) / 1e6);
+    e.event = buf;
+    push(std::move(e));
+}
+
+void TrafficLog::expire(TimeUs now)
+{
+    for (const SentRequest &r : m_matcher.expire(now))
+        addNoReply(now, r);
+}
+
+void TrafficLog::addEvent(TimeUs t, std::string text)
+{
+    TrafficEntry e;
+    e.time = t;
+    e.direction = Direction::Event;
+    e.fault = true;
+    e.event = std::move(text);
+    push(std::move(e));
+}
+
+const char *directionText(Direction d)
+{
+    switch (d) {
+    case Direction::Sent: return "发送";
+    case Direction::Received: return "接收";
+    case Direction::Event: return "事件";
+    }
+    return "";
+}
 
 std::string trafficTextLine(const TrafficEntry &e, int offsetMinutes)
 {

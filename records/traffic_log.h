@@ -1,5 +1,7 @@
 #pragma once
 #include "records/frame_note.h"
+#include "codec/frame_verdict.h"
+#include "records/reply_matcher.h"
 #include "records/time_stamp.h"
 
 #include <array>
@@ -9,7 +11,9 @@
 
 namespace zpv::rec {
 
-enum class Direction : std::uint8_t { Sent, Received };
+// Event rows are what the line did not carry but a technician looks for: a
+// request nobody answered, the port lost, a read the counters held back.
+enum class Direction : std::uint8_t { Sent, Received, Event };
 
 // One request sent or one block received, as it was on the line. The note is
 // made only when the row is shown or saved; the fault flag is kept for the
@@ -26,6 +30,12 @@ struct TrafficEntry {
     std::array<std::uint8_t, 8> request{};
     std::uint8_t requestLen = 0;
     std::int64_t replyUs = -1;
+    // Requests sent after that one, unanswered too when this block came: the
+    // pairing is then a guess, and the note says so.
+    std::uint32_t newerOutstanding = 0;
+    Verdict verdict = Verdict::Good;
+    // Event rows: what happened (bytes: the request concerned, if any).
+    std::string event;
 
     std::string hexText() const;  // "01 03 00 00 00 0D 84 0F"
     std::string note() const;
@@ -48,6 +58,9 @@ public:
 
     void addSent(TimeUs t, const std::uint8_t *bytes, std::size_t len);
     void addReceived(TimeUs t, const std::uint8_t *bytes, std::size_t len);
+    // A row "无应答" for every request left unanswered by `now`.
+    void expire(TimeUs now);
+    void addEvent(TimeUs t, std::string text);
 
     std::size_t size() const { return m_rows.size(); }
     const TrafficEntry &at(std::size_t i) const { return m_rows[i]; } // 0 is the oldest held
@@ -60,20 +73,23 @@ public:
 
 private:
     void push(TrafficEntry &&e);
+    void addNoReply(TimeUs t, const SentRequest &r);
 
     std::size_t m_cap;
     std::deque<TrafficEntry> m_rows;
     std::uint64_t m_dropped = 0;
-    // The last request, for pairing what comes back; outlives dropped rows.
-    bool m_haveRequest = false;
-    std::array<std::uint8_t, 8> m_request{};
-    std::uint8_t m_requestLen = 0;
-    TimeUs m_requestTime = 0;
+    // The requests still waiting for a reply; outlives dropped rows.
+    ReplyMatcher m_matcher;
     bool m_searchMarked = false;
 };
 
+// The texts of the event rows.
+constexpr const char *kNoReplyText = "无应答";
+constexpr const char *kPortLostText = "串口已断开";
+constexpr const char *kReadHeldBackText = "读取未发送：接收计数大于请求计数";
+
 // Log rows as text: time, direction, hex, note, one row a line, tab-separated.
 std::string trafficTextLine(const TrafficEntry &e, int offsetMinutes);
-const char *directionText(Direction d); // 发送 / 接收
+const char *directionText(Direction d); // 发送 / 接收 / 事件
 
 } // namespace zpv::rec

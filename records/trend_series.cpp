@@ -12,8 +12,10 @@ void TrendSeries::push(Series &s, double t, double v)
     s.v.push_back(v);
 }
 
-void TrendSeries::add(TimeUs t, unsigned rowMask, const std::array<std::optional<double>, 13> &values)
+void TrendSeries::add(TimeUs t, unsigned rowMask, const std::array<std::optional<double>, 13> &values, bool good)
 {
+    if (!good)
+        return;
     const double secs = double(t) / 1e6;
     const auto reached = [&](int row) { return (rowMask >> row & 1u) != 0; };
     const auto take = [&](int row, Series &s) {

@@ -16,8 +16,10 @@ public:
     explicit TrendSeries(std::size_t cap = kDefaultCap) : m_cap(cap ? cap : 1) {}
 
     // rowMask: bit k set when the read wrote row k; values: the numbers those
-    // rows show (a reached row without one clears its limit).
-    void add(TimeUs t, unsigned rowMask, const std::array<std::optional<double>, 13> &values);
+    // rows show (a reached row without one clears its limit). A read from a
+    // faulty frame (good false) draws nothing: its numbers are not the
+    // controller's and would only blow up the scale.
+    void add(TimeUs t, unsigned rowMask, const std::array<std::optional<double>, 13> &values, bool good = true);
 
     struct Series {
         std::deque<double> t;

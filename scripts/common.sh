@@ -1,13 +1,14 @@
 # Shared by ./run, ./test, ./package and fuzz/run: install what is missing, then build.
 
-# Debian packages the tool needs to build and show its texts.
-BUILD_PACKAGES=(g++ make cmake qt6-base-dev qt6-serialport-dev qt6-svg-dev libqcustomplot-dev libgl-dev fonts-wqy-microhei fonts-dejavu-core)
+# Debian packages the tool needs to build and show its texts (Qt's own in Chinese too).
+BUILD_PACKAGES=(g++ make cmake qt6-base-dev qt6-serialport-dev qt6-svg-dev libqcustomplot-dev libgl-dev fonts-wqy-microhei fonts-dejavu-core qt6-translations-l10n)
 # What ./package adds: dpkg-shlibdeps and dpkg-buildflags, the Debian checkers,
 # and file for telling the icons' sizes.
 PACKAGE_PACKAGES=(dpkg-dev file lintian desktop-file-utils appstream)
 # What the test suites add: an independent Modbus master to check the
-# simulator against, and Liberation Sans (Arial's metrics) for the window's look.
-TEST_PACKAGES=(mbpoll fonts-liberation)
+# simulator against, Liberation Sans (Arial's metrics) for the window's look,
+# and Gnumeric, a real spreadsheet to read the CSV files back.
+TEST_PACKAGES=(mbpoll fonts-liberation gnumeric)
 # What fuzz/run adds: clang with its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 

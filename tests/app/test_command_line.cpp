@@ -143,14 +143,154 @@ private slots:
         QProcess p;
         start(p, {QStringLiteral("--read-once")}, withPort1(noDisplay(), line.path()));
         QCOMPARE(line.readBytes(8, 20000).toHex(' '), QByteArray("01 03 00 00 00 0d 84 0f"));
-        // The 13 registers, none of them the simulator's.
+        // The 13 registers, none of them the simulator's, and their CRC.
         QVERIFY(line.write(hexBytes("01031A" "0B1D" "04D2" "0003" "0BB8" "07D0" "0064" "0000"
-                                    "1B58" "1388" "00C8" "0000" "0002" "12C0" "0000")));
+                                    "1B58" "1388" "00C8" "0000" "0002" "12C0" "117B")));
         const Run r = finish(p);
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.out.split(QLatin1Char('\n')),
                  (QStringList{"28.45", "12.34", "3", "30.00", "20.00", "1.00", "0.00", "70.00", "50.00", "2.00",
                               "0.00", "2", "4800", ""}));
+    }
+
+    // What comes back decides the status: only a whole, CRC-correct reply
+    // from the station asked succeeds; anything else is told on stderr with
+    // the bytes that came. The test plays the controller on a bare pty.
+    void readOnceJudgesTheReply_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<bool>("hangUp"); // close the line after the reply
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("err"); // after "zpv4120: COM1 (device) "
+        const QByteArray rows = "01031A0B1D04D200030BB807D0006400001B58138800C80000000212C0";
+        QTest::newRow("whole and right") << QStringList() << rows + "117B" << false << 0 << QString();
+        QTest::newRow("wrong CRC") << QStringList() << rows + "0000" << false << 1
+                                   << QStringLiteral("sent a reply with a wrong CRC: 01 03 1A 0B 1D");
+        QTest::newRow("exception reply") << QStringList() << QByteArray("0183 02C0F1") << false << 1
+                                         << QStringLiteral("answered with exception 02 (非法数据地址): 01 83 02 C0 F1");
+        QTest::newRow("short reply") << QStringList() << QByteArray("01031A09") << false << 1
+                                     << QStringLiteral("sent 4 bytes where a reply has 31: 01 03 1A 09");
+        QTest::newRow("hung up after 4 bytes") << QStringList() << QByteArray("01031A09") << true << 1
+                                               << QStringLiteral("hung up after 4 bytes of the reply: 01 03 1A 09");
+        QTest::newRow("bytes after the reply") << QStringList() << rows + "117B" + "5A5A" << false << 1
+                                               << QStringLiteral("sent 33 bytes where a reply has 31");
+        QTest::newRow("another station") << QStringList() << QByteArray("07031A0B1D04D200030BB807D0006400001B58138800C80000000212C0917F")
+                                         << false << 1 << QStringLiteral("was answered by station 7, not 1: 07 03 1A");
+        QTest::newRow("--station 7") << QStringList{"--station", "7"}
+                                     << QByteArray("07031A0B1D04D200030BB807D0006400001B58138800C80000000212C0917F")
+                                     << false << 0 << QString();
+    }
+    void readOnceJudgesTheReply()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QByteArray, reply);
+        QFETCH(bool, hangUp);
+        QFETCH(int, exitCode);
+        QFETCH(QString, err);
+        PtyPair line;
+        QVERIFY(line.ok());
+        QProcess p;
+        start(p, QStringList{QStringLiteral("--read-once")} + options, withPort1(noDisplay(), line.path()));
+        const QByteArray request = line.readBytes(8, 20000);
+        QCOMPARE(request.size(), 8);
+        QCOMPARE(int(std::uint8_t(request[0])), options.isEmpty() ? 1 : options[1].toInt());
+        QVERIFY(line.write(QByteArray::fromHex(reply)));
+        if (hangUp) {
+            // A pty drops what its slave has not read yet when the master closes.
+            QTest::qWait(200);
+            line.closeMaster();
+        }
+        const Run r = finish(p);
+        QCOMPARE(r.exitCode, exitCode);
+        if (exitCode == 0) {
+            QCOMPARE(r.err, QString());
+            QCOMPARE(r.out.count(QLatin1Char('\n')), 13);
+        } else {
+            const QString prefix = QLatin1String("zpv4120: COM1 (") + line.path() + QLatin1String(") ");
+            QVERIFY2(r.err.startsWith(prefix + err), qPrintable(r.err));
+            QCOMPARE(r.out, QString());
+        }
+    }
+
+    // The options a shell user reaches for, against the simulator: another
+    // port entry, another station and speed, the device itself, labelled lines.
+    void readOnceOptions_data()
+    {
+        QTest::addColumn<QStringList>("simArgs");
+        QTest::addColumn<QStringList>("options"); // "DEV" stands for the simulator's device
+        QTest::addColumn<int>("comEntry");        // the ZPV4120_COMn it is named by; 0: none
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("firstLine");
+        QTest::newRow("--port 3") << QStringList{"--steady"} << QStringList{"--port", "3"} << 3 << 0
+                                  << QStringLiteral("25.34");
+        QTest::newRow("--port DEVICE") << QStringList{"--steady"} << QStringList{"--port", "DEV"} << 0 << 0
+                                       << QStringLiteral("25.34");
+        QTest::newRow("--station 7 --baud 4800") << QStringList{"--steady", "--address", "7", "--baud", "4800"}
+                                                 << QStringList{"--station", "7", "--baud", "4800"} << 1 << 0
+                                                 << QStringLiteral("25.34");
+        QTest::newRow("--labels") << QStringList{"--steady"} << QStringList{"--labels"} << 1 << 0
+                                  << QStringLiteral("温度值=25.34 ℃");
+        QTest::newRow("--bad-crc") << QStringList{"--steady", "--bad-crc"} << QStringList() << 1 << 1 << QString();
+        QTest::newRow("--noise 7") << QStringList{"--steady", "--noise", "7"} << QStringList() << 1 << 1 << QString();
+        QTest::newRow("station 1 asked, 7 there") << QStringList{"--steady", "--address", "7"} << QStringList() << 1 << 1
+                                                  << QString();
+    }
+    void readOnceOptions()
+    {
+        QFETCH(QStringList, simArgs);
+        QFETCH(QStringList, options);
+        QFETCH(int, comEntry);
+        QFETCH(int, exitCode);
+        QFETCH(QString, firstLine);
+        SimProcess sim(simArgs);
+        QVERIFY(sim.ok());
+        options.replaceInStrings(QStringLiteral("DEV"), sim.path());
+        QProcessEnvironment env = noDisplay();
+        // COM1 leads nowhere unless the row names it.
+        env.insert(QStringLiteral("ZPV4120_COM1"), QStringLiteral("/nonexistent/ttyUSB9"));
+        if (comEntry > 0)
+            env.insert(QStringLiteral("ZPV4120_COM%1").arg(comEntry), sim.path());
+        const Run r = run(QStringList{QStringLiteral("--read-once")} + options, env);
+        QCOMPARE(r.exitCode, exitCode);
+        if (exitCode == 0) {
+            QCOMPARE(r.err, QString());
+            const QStringList lines = r.out.split(QLatin1Char('\n'));
+            QCOMPARE(lines.size(), 14);
+            QCOMPARE(lines[0], firstLine);
+            if (options.contains(QStringLiteral("--labels")))
+                QCOMPARE(lines[12], QStringLiteral("波特率=9600 bit/s"));
+        } else {
+            QVERIFY2(r.err.startsWith(QStringLiteral("zpv4120: COM%1 (").arg(comEntry)), qPrintable(r.err));
+            QCOMPARE(r.out, QString());
+        }
+    }
+
+    void readOnceOptionErrors_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("port out of range") << QStringList{"--read-once", "--port", "26"}
+                                           << QStringLiteral("zpv4120: --port 26: ports are COM1 to COM25\n");
+        QTest::newRow("station not a number") << QStringList{"--read-once", "--station", "x"}
+                                              << QStringLiteral("zpv4120: --station x: stations are 1 to 249\n");
+        QTest::newRow("unsupported baud") << QStringList{"--read-once", "--baud", "115200"}
+                                          << QStringLiteral("zpv4120: --baud 115200: the controller runs at 2400, 4800, 9600, 19200 or 38400\n");
+        QTest::newRow("value missing") << QStringList{"--read-once", "--station"}
+                                       << QStringLiteral("zpv4120: --station needs a value\n");
+        QTest::newRow("without --read-once") << QStringList{"--labels"}
+                                             << QStringLiteral("zpv4120: --port, --station, --baud and --labels go with --read-once\n");
+    }
+    void readOnceOptionErrors()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, err);
+        QProcessEnvironment env = noDisplay();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        const Run r = run(args, env);
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY2(r.err.startsWith(err + QStringLiteral("usage: zpv4120 ")), qPrintable(r.err));
+        QCOMPARE(r.out, QString());
     }
 
     void readOnceFailures_data()

@@ -242,16 +242,21 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!w.MSComm1->PortOpen(), kHangMs);
         const Table t = readCsvFile(streamed);
         QCOMPARE(t.size(), std::size_t(w.recorder->rowsRecorded() + 1));
-        QCOMPARE(t[0].size(), std::size_t(14));
-        QCOMPARE(QString::fromStdString(t[0][1]), QStringLiteral("温度值 (℃)"));
+        QCOMPARE(t[0].size(), std::size_t(16));
+        QCOMPARE(QString::fromStdString(t[0][2]), QStringLiteral("温度值 (℃)"));
         const ReadingsRecord &rec = w.recorder->readings();
         const std::size_t first = rec.size() - (t.size() - 1);
         for (std::size_t i = 1; i < t.size(); ++i) {
             QStringList texts;
-            for (std::size_t k = 1; k < 14; ++k)
+            for (std::size_t k = 2; k < 15; ++k)
                 texts << QString::fromStdString(t[i][k]);
             QCOMPARE(texts, rowTextsOf(rec, first + i - 1));
-            const QDateTime when = QDateTime::fromString(QString::fromStdString(t[i][0]), Qt::ISODateWithMs);
+            QCOMPARE(QString::fromStdString(t[i][15]), QStringLiteral("正常"));
+            // Local time, and its offset from UTC beside it.
+            const QDateTime when = QDateTime::fromString(
+                QString::fromStdString(t[i][0]).replace(QLatin1Char(' '), QLatin1Char('T'))
+                    + QString::fromStdString(t[i][1]).mid(3),
+                Qt::ISODateWithMs);
             QCOMPARE(when.toMSecsSinceEpoch(), rec.time(first + i - 1) / 1000);
         }
         r->stopRecording();
@@ -274,7 +279,15 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(done.size(), 2, kHangMs);
         QFile txt(logTxt);
         QVERIFY(txt.open(QIODevice::ReadOnly));
-        const QStringList lines = QString::fromUtf8(txt.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QStringList lines = QString::fromUtf8(txt.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        // The header first: what, when, which line.
+        QCOMPARE(lines.mid(0, 3).filter(QRegularExpression(QStringLiteral("^# "))).size(), 3);
+        QCOMPARE(lines[0], QStringLiteral("# ZPV-4120 通信记录"));
+        QVERIFY2(lines[1].startsWith(QStringLiteral("# 保存于 ") + QDate::currentDate().toString(Qt::ISODate)),
+                 qPrintable(lines[1]));
+        QVERIFY2(lines[2].startsWith(QStringLiteral("# COM1 (")) && lines[2].contains(QStringLiteral("9600,N,8,1 · 站号 1")),
+                 qPrintable(lines[2]));
+        lines = lines.mid(3);
         QCOMPARE(lines.size(), int(w.recorder->log().size()));
         QVERIFY(lines[0].contains(QStringLiteral("\t发送\t01 03 00 00 00 0D 84 0F\t站号 1")));
         const QString logCsv = dir.filePath(QStringLiteral("log.csv"));

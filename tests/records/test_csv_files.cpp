@@ -9,6 +9,8 @@
 
 
 using namespace zpv::rec;
+using zpv::Verdict;
+using zpv::verdictText;
 using zpvtest::bytesFromHex;
 using zpvtest::qs;
 
@@ -25,7 +27,14 @@ RowTextArray rowTexts(const std::string &first)
     return t;
 }
 
-const QRegularExpression kIso(QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d$)"));
+const QRegularExpression kSheetTime(QStringLiteral(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}$)"));
+const QRegularExpression kOffset(QStringLiteral(R"(^UTC[+-]\d\d:\d\d$)"));
+
+// The instant a row's local time and offset columns name.
+QDateTime rowInstant(const std::vector<std::string> &r)
+{
+    return QDateTime::fromString(qs(r[0]).replace(QLatin1Char(' '), QLatin1Char('T')) + qs(r[1]).mid(3), Qt::ISODateWithMs);
+}
 
 } // namespace
 
@@ -40,8 +49,11 @@ private slots:
         const TimeUs t0 = 1'798'714'164'123'000;
         // Texts as typed into a box that no reply reached: they travel as they are.
         const std::string odd[] = {"25.34", "1,5", "say \"hi\"", "two\r\nlines", "温度"};
+        const Verdict verdicts[] = {Verdict::Good, Verdict::CrcWrong, Verdict::StationWrong, Verdict::LengthWrong,
+                                    Verdict::Good};
+        const char *const verdictTexts[] = {"正常", "CRC 错误", "站号不符", "长度不符", "正常"};
         for (int i = 0; i < 5; ++i)
-            record.add(t0 + i * 50'000, rowTexts(odd[i]));
+            record.add(t0 + i * 50'000, rowTexts(odd[i]), verdicts[i]);
 
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("readings.csv"));
@@ -50,19 +62,20 @@ private slots:
 
         const Table t = readCsvFile(path);
         QCOMPARE(t.size(), std::size_t(6));
-        const std::vector<std::string> header{"时间 (ISO 8601)", "温度值 (℃)", "湿度值 (%RH)", "继电状态",
+        const std::vector<std::string> header{"时间 (本地)", "UTC 偏移", "温度值 (℃)", "湿度值 (%RH)", "继电状态",
                                               "温度上限 (℃)", "温度下限 (℃)", "温度回差 (℃)", "温度校正 (℃)",
                                               "湿度上限 (%RH)", "湿度下限 (%RH)", "湿度回差 (%RH)",
-                                              "湿度校正 (%RH)", "控制模式", "波特率 (bit/s)"};
+                                              "湿度校正 (%RH)", "控制模式", "波特率 (bit/s)", "状态"};
         QCOMPARE(t[0], header);
         for (int i = 0; i < 5; ++i) {
             const auto &r = t[std::size_t(i + 1)];
-            QCOMPARE(r.size(), std::size_t(14));
-            QVERIFY2(kIso.match(qs(r[0])).hasMatch(), r[0].c_str());
-            const QDateTime when = QDateTime::fromString(qs(r[0]), Qt::ISODateWithMs);
-            QCOMPARE(when.toMSecsSinceEpoch(), (t0 + i * 50'000) / 1000);
-            QCOMPARE(r[1], odd[i]);
-            QCOMPARE(r[13], std::string("9600"));
+            QCOMPARE(r.size(), std::size_t(16));
+            QVERIFY2(kSheetTime.match(qs(r[0])).hasMatch(), r[0].c_str());
+            QVERIFY2(kOffset.match(qs(r[1])).hasMatch(), r[1].c_str());
+            QCOMPARE(rowInstant(r).toMSecsSinceEpoch(), (t0 + i * 50'000) / 1000);
+            QCOMPARE(r[2], odd[i]);
+            QCOMPARE(r[14], std::string("9600"));
+            QCOMPARE(r[15], std::string(verdictTexts[i]));
         }
     }
 
@@ -98,9 +111,9 @@ private slots:
                  written.constData());
         const Table t = readCsvFile(path);
         QCOMPARE(t.size(), std::size_t(3));
-        QCOMPARE(t[1].size(), std::size_t(14));
-        QCOMPARE(t[1][1], text.toStdString());
-        QCOMPARE(t[2][1], std::string("after"));
+        QCOMPARE(t[1].size(), std::size_t(16));
+        QCOMPARE(t[1][2], text.toStdString());
+        QCOMPARE(t[2][2], std::string("after"));
     }
 
     // Each row gives back the texts it was given; texts are kept once; the
@@ -142,17 +155,66 @@ private slots:
         QVERIFY(writeWholeFile(path.toStdString(), trafficCsvDocument(log.rows()), nullptr));
         const Table t = readCsvFile(path);
         QCOMPARE(t.size(), std::size_t(3));
-        QCOMPARE(t[0], (std::vector<std::string>{"时间 (ISO 8601)", "方向", "数据 (十六进制)", "说明", "故障"}));
-        QCOMPARE(t[1][1], std::string("发送"));
-        QCOMPARE(t[1][2], std::string("01 03 00 00 00 02 C4 0B"));
-        QCOMPARE(t[1][4], std::string("否"));
-        QCOMPARE(t[2][1], std::string("接收"));
-        QCOMPARE(t[2][3], std::string("站号 1 · 03 读寄存器 · 2 个寄存器 · CRC 错误 · 应答 45.0 ms"));
-        QCOMPARE(t[2][4], std::string("是"));
+        QCOMPARE(t[0], (std::vector<std::string>{"时间 (本地)", "UTC 偏移", "方向", "数据 (十六进制)", "说明", "故障"}));
+        QCOMPARE(rowInstant(t[1]).toMSecsSinceEpoch(), 1'798'714'164'000LL);
+        QCOMPARE(t[1][2], std::string("发送"));
+        QCOMPARE(t[1][3], std::string("01 03 00 00 00 02 C4 0B"));
+        QCOMPARE(t[1][5], std::string("否"));
+        QCOMPARE(t[2][2], std::string("接收"));
+        QCOMPARE(t[2][4], std::string("站号 1 · 03 读寄存器 · 2 个寄存器 · CRC 错误 · 应答 45.0 ms"));
+        QCOMPARE(t[2][5], std::string("是"));
 
         const std::string text = trafficTextDocument(log.rows());
         QCOMPARE(std::count(text.begin(), text.end(), '\n'), 2L);
         QVERIFY(text.find("\t接收\t01 03 04 09 E6 17 70 16 4D\t站号 1") != std::string::npos);
+    }
+
+    // A real spreadsheet program reads the time column as a date and time
+    // (a number of days), and the offset and status as the texts they are.
+    void spreadsheetReadsDates()
+    {
+        const QString ssconvert = QStandardPaths::findExecutable(QStringLiteral("ssconvert"));
+        if (ssconvert.isEmpty())
+            QFAIL("ssconvert (gnumeric) is not installed; scripts/common.sh lists it for the tests");
+        ReadingsRecord record;
+        const TimeUs t0 = 1'798'714'164'123'000;
+        record.add(t0, rowTexts("25.34"), Verdict::Good);
+        record.add(t0 + 1'000'000, rowTexts("-372.65"), Verdict::CrcWrong);
+        QTemporaryDir dir;
+        const QString csv = dir.filePath(QStringLiteral("数据.csv"));
+        QVERIFY(writeWholeFile(csv.toStdString(), readingsCsvDocument(record.table()), nullptr));
+        const QString xlsx = dir.filePath(QStringLiteral("book.xlsx"));
+        const QString back = dir.filePath(QStringLiteral("back.txt"));
+        const auto run = [&](const QStringList &args) {
+            QProcess p;
+            p.setProcessChannelMode(QProcess::MergedChannels);
+            p.start(ssconvert, args);
+            QVERIFY2(p.waitForFinished(120000), "ssconvert did not finish");
+            QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, p.readAll().constData());
+        };
+        run({csv, xlsx});
+        QVERIFY(QFileInfo(xlsx).size() > 0);
+        // Read the workbook back with values unformatted: a date is a number.
+        run({QStringLiteral("--export-type=Gnumeric_stf:stf_assistant"), QStringLiteral("-O"),
+             QStringLiteral("format=raw separator=; quoting-mode=never eol=unix"), xlsx, back});
+        QFile f(back);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines[0].startsWith(QStringLiteral("时间 (本地);UTC 偏移;温度值 (℃)")), qPrintable(lines[0]));
+        for (int i = 0; i < 2; ++i) {
+            const QStringList cells = lines[i + 1].split(QLatin1Char(';'));
+            QCOMPARE(cells.size(), 16);
+            bool isNumber = false;
+            const double days = cells[0].toDouble(&isNumber);
+            QVERIFY2(isNumber, qPrintable(cells[0]));
+            // Days since 1899-12-30 in local time, to the millisecond.
+            const TimeUs t = t0 + i * 1'000'000;
+            const double want = (double(t) / 1e6 + localOffsetMinutes(t) * 60.0) / 86400.0 + 25569.0;
+            QVERIFY2(std::abs(days - want) * 86400.0 < 0.001, qPrintable(cells[0]));
+            QCOMPARE(cells[1], qs(offsetText(localOffsetMinutes(t))));
+            QCOMPARE(cells[15], i == 0 ? QStringLiteral("正常") : QStringLiteral("CRC 错误"));
+        }
     }
 
     // Every row is on disk once append returns, while the file is still open.
@@ -169,7 +231,7 @@ private slots:
             QVERIFY(stream.append(readingsCsvLine(record.table(), record.size() - 1, 0)));
             const Table t = readCsvFile(path);
             QCOMPARE(t.size(), std::size_t(i + 1));
-            QCOMPARE(t.back()[1], std::to_string(i));
+            QCOMPARE(t.back()[2], std::to_string(i));
         }
         QCOMPARE(stream.rowsWritten(), std::uint64_t(3));
     }

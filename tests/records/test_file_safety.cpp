@@ -136,8 +136,9 @@ private slots:
         const Table t = readCsvFile(path);
         QCOMPARE(t.size(), std::size_t(stream.rowsWritten() + 1));
         for (std::size_t r = 1; r < t.size(); ++r)
-            QCOMPARE(t[r].size(), std::size_t(14));
-        QCOMPARE(t.back()[2], std::string("63.00")); // the last row has all its fields
+            QCOMPARE(t[r].size(), std::size_t(16));
+        QCOMPARE(t.back()[3], std::string("63.00")); // the last row has all its fields
+        QCOMPARE(t.back()[15], std::string("正常"));
     }
 
     // A recording that cannot even write its header leaves no empty file.

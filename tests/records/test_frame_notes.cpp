@@ -9,6 +9,8 @@
 #include <ctime>
 
 using namespace zpv::rec;
+using zpv::Verdict;
+using zpv::verdictText;
 using zpvtest::bytesFromHex;
 using zpvtest::qs;
 
@@ -149,6 +151,120 @@ private slots:
         QCOMPARE(qs(one.at(0).note()), QStringLiteral("站号 1 · 03 读寄存器 · 2 个寄存器 · CRC 正确 · 应答 45.0 ms"));
     }
 
+    // Timed traffic through the log: "ms S hex" sent, "ms R hex" received,
+    // "ms X" a look for requests past the reply timeout. Each row: the note of
+    // the log row asked for (counted from the end), its fault mark and, for a
+    // received block, its verdict.
+    void pairing_data()
+    {
+        QTest::addColumn<QStringList>("script");
+        QTest::addColumn<int>("fromEnd"); // 1: the last row
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<bool>("fault");
+        QTest::addColumn<QString>("verdict");
+
+        const QString read = QStringLiteral("01 03 00 00 00 02 C4 0B");
+        const QString reply = QStringLiteral("01 03 04 09 E6 17 70 16 4C");
+        const QString good = QStringLiteral("站号 1 · 03 读寄存器 · 2 个寄存器 · CRC 正确");
+        const auto at = [](int ms, const char *kind, const QString &hex = QString()) {
+            return QStringLiteral("%1 %2 %3").arg(ms).arg(QLatin1String(kind), hex);
+        };
+        QTest::newRow("prompt") << QStringList{at(0, "S", read), at(45, "R", reply), at(1000, "S", read),
+                                               at(1045, "R", reply)}
+                                << 1 << good + QStringLiteral(" · 应答 45.0 ms") << false << QStringLiteral("正常");
+        // Polling at 1000 ms, replies 1500 ms late: timed from the oldest
+        // request waiting, never against the newest (it would read 500 ms).
+        QTest::newRow("late") << QStringList{at(0, "S", read), at(1000, "S", read), at(1500, "R", reply),
+                                             at(2000, "S", read), at(2500, "R", reply)}
+                              << 1 << good + QStringLiteral(" · 应答 1500.0 ms · 迟到或不确定：之后另有 1 个请求未应答")
+                              << true << QStringLiteral("正常");
+        QTest::newRow("lost, then prompt") << QStringList{at(0, "S", read), at(1000, "S", read), at(1012, "R", reply)}
+                                           << 1 << good + QStringLiteral(" · 应答 1012.0 ms · 迟到或不确定：之后另有 1 个请求未应答")
+                                           << true << QStringLiteral("正常");
+        QTest::newRow("lost, timed out, then prompt")
+            << QStringList{at(0, "S", read), at(5000, "X"), at(5000, "S", read), at(5012, "R", reply)}
+            << 1 << good + QStringLiteral(" · 应答 12.0 ms") << false << QStringLiteral("正常");
+        QTest::newRow("no reply row") << QStringList{at(0, "S", read), at(4999, "X"), at(5001, "X")} << 1
+                                      << QStringLiteral("无应答 · 请求发出后 5.0 s 内没有应答") << true << QString();
+        QTest::newRow("nothing before the timeout") << QStringList{at(0, "S", read), at(4999, "X")} << 1
+                                                    << QStringLiteral("站号 1 · 03 读寄存器 · 起始 0 · 数量 2 · CRC 正确")
+                                                    << false << QString();
+        // The split reply's first part is paired, the rest finds nobody waiting.
+        QTest::newRow("split, first part") << QStringList{at(0, "S", read), at(10, "R", QStringLiteral("01 03 04 09")),
+                                                          at(130, "R", QStringLiteral("E6 17 70 16 4C"))}
+                                           << 2
+                                           << QStringLiteral("站号 1 · 03 读寄存器 · 2 个寄存器 · CRC 错误 · 长度 4 字节, 应为 9 · 应答 10.0 ms")
+                                           << true << QStringLiteral("长度不符");
+        QTest::newRow("bad CRC") << QStringList{at(0, "S", read), at(40, "R", QStringLiteral("01 03 04 09 E6 17 70 16 4D"))}
+                                 << 1 << QStringLiteral("站号 1 · 03 读寄存器 · 2 个寄存器 · CRC 错误 · 应答 40.0 ms") << true
+                                 << QStringLiteral("CRC 错误");
+        QTest::newRow("another station") << QStringList{at(0, "S", read), at(30, "R", QStringLiteral("07 03 04 09 E6 17 70 70 4C"))}
+                                         << 1 << QStringLiteral("站号 7 · 03 读寄存器 · 2 个寄存器 · CRC 正确 · 站号不符 · 应答 30.0 ms")
+                                         << true << QStringLiteral("站号不符");
+        // Station 7 answering while station 7 and station 1 wait: its own request.
+        QTest::newRow("own station first") << QStringList{at(0, "S", read), at(10, "S", QStringLiteral("07 03 00 00 00 02 C4 6D")),
+                                                          at(30, "R", QStringLiteral("07 03 04 09 E6 17 70 70 4C"))}
+                                           << 1 << QStringLiteral("站号 7 · 03 读寄存器 · 2 个寄存器 · CRC 正确 · 应答 20.0 ms")
+                                           << false << QStringLiteral("正常");
+    }
+
+    void pairing()
+    {
+        QFETCH(QStringList, script);
+        QFETCH(int, fromEnd);
+        QFETCH(QString, note);
+        QFETCH(bool, fault);
+        QFETCH(QString, verdict);
+        TrafficLog log;
+        for (const QString &line : script) {
+            const TimeUs t = TimeUs(line.section(QLatin1Char(' '), 0, 0).toLongLong() * 1000);
+            const QString kind = line.section(QLatin1Char(' '), 1, 1);
+            const auto bytes = bytesFromHex(line.section(QLatin1Char(' '), 2));
+            if (kind == QLatin1String("S"))
+                log.addSent(t, bytes.data(), bytes.size());
+            else if (kind == QLatin1String("R"))
+                log.addReceived(t, bytes.data(), bytes.size());
+            else
+                log.expire(t);
+        }
+        QVERIFY(log.size() >= std::size_t(fromEnd));
+        const TrafficEntry &row = log.at(log.size() - std::size_t(fromEnd));
+        QCOMPARE(qs(row.note()), note);
+        QCOMPARE(row.fault, fault);
+        if (row.direction == Direction::Received)
+            QCOMPARE(qs(verdictText(row.verdict)), verdict);
+    }
+
+    // The rows a technician filters for: each is a fault, shown as an event
+    // with what it concerns.
+    void eventRows()
+    {
+        TrafficLog log;
+        const auto read = bytesFromHex(QStringLiteral("01 03 00 00 00 02 C4 0B"));
+        log.addSent(0, read.data(), read.size());
+        log.expire(6'000'000);
+        log.addEvent(7'000'000, std::string(kPortLostText) + "：the device hung up");
+        log.addEvent(8'000'000, kReadHeldBackText);
+        QCOMPARE(log.size(), std::size_t(4));
+        const TrafficEntry &none = log.at(1);
+        QCOMPARE(none.direction, Direction::Event);
+        QCOMPARE(qs(directionText(none.direction)), QStringLiteral("事件"));
+        QCOMPARE(qs(none.hexText()), QStringLiteral("01 03 00 00 00 02 C4 0B"));
+        QCOMPARE(qs(none.note()), QStringLiteral("无应答 · 请求发出后 6.0 s 内没有应答"));
+        QCOMPARE(qs(log.at(2).note()), QStringLiteral("串口已断开：the device hung up"));
+        QCOMPARE(qs(log.at(3).note()), QStringLiteral("读取未发送：接收计数大于请求计数"));
+        for (std::size_t i = 1; i < 4; ++i)
+            QVERIFY(log.at(i).fault);
+        // Once given up, a request is not waited for again.
+        log.expire(20'000'000);
+        QCOMPARE(log.size(), std::size_t(4));
+        // A broadcast expects no reply.
+        const auto broadcast = bytesFromHex(QStringLiteral("00 06 0A 03 03 E8 7B 7D"));
+        log.addSent(21'000'000, broadcast.data(), broadcast.size());
+        log.expire(30'000'000);
+        QCOMPARE(log.size(), std::size_t(5));
+    }
+
     // Rows added while the search holds the line carry its mark before their
     // own note; the reply still pairs with the request across the change.
     void searchRowsMarked()
@@ -210,6 +326,9 @@ private slots:
         QFETCH(QString, clock);
         QCOMPARE(qs(isoTime(us, offset)), iso);
         QCOMPARE(qs(clockTime(us, offset)), clock);
+        // The spreadsheet's spelling: the same date and time, the offset apart.
+        QCOMPARE(qs(sheetTime(us, offset)), iso.left(23).replace(QLatin1Char('T'), QLatin1Char(' ')));
+        QCOMPARE(qs(offsetText(offset)), QStringLiteral("UTC") + iso.right(6));
         // The zone of this process, as Qt sees it.
         const QDateTime local = QDateTime::fromMSecsSinceEpoch(us / 1000);
         QCOMPARE(localOffsetMinutes(us), local.offsetFromUtc() / 60);

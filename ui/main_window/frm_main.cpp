@@ -58,7 +58,7 @@ frmMain::frmMain(std::unique_ptr<PortLister> lister, QWidget *parent)
     connect(cmdReadAdd, &QPushButton::clicked, this, &frmMain::cmdReadAdd_Click);
     connect(cmdRecords, &QPushButton::clicked, this, &frmMain::cmdRecords_Click);
     connect(cmdFind, &QPushButton::clicked, this, &frmMain::cmdFind_Click);
-    feed = new WindowFeed(*MSComm1, *Timer2, this);
+    feed = new WindowFeed(*MSComm1, *Timer2, *txtStationID, this);
     recorder = new RecordsRecorder(*feed, this);
 
     Form_Load();

@@ -54,7 +54,13 @@ void frmMain::Timer2_Timer()
         comDoOnce_Click();
 }
 
-void frmMain::cmdStopOnce_Click() { Timer2->stop(); }
+void frmMain::cmdStopOnce_Click()
+{
+    const bool running = Timer2->isActive();
+    Timer2->stop();
+    if (running)
+        emit feed->pollingStopped();
+}
 
 void frmMain::lowerReceiveCount(double by)
 {

@@ -1,5 +1,6 @@
 #include "frm_main.h"
 
+#include "line_feed.h"
 #include "serial/comm_control.h"
 #include "box_number.h"
 #include "messages.h"
@@ -32,8 +33,10 @@ void frmMain::comDoOnce_Click()
     const double requests = captionNumber(lblCounter->text()) + 1;
     lblCounter->setText(QString::number(static_cast<qint64>(requests)));
     // More answers than requests: hold back until the requests catch up.
-    if (zpv::wholePart(captionNumber(lblErrCounter->text())) > zpv::wholePart(requests))
+    if (zpv::wholePart(captionNumber(lblErrCounter->text())) > zpv::wholePart(requests)) {
+        emit feed->readHeldBack();
         return;
+    }
 
     if (MSComm1->PortOpen()) {
         bringToFront(Lamp::Yellow);

@@ -5,6 +5,8 @@
 #include "background_save.h"
 #include "fs_path.h"
 #include "readings_model.h"
+#include "save_path.h"
+#include "table_follower.h"
 #include "records_recorder.h"
 #include "traffic_log_model.h"
 #include "trend_chart.h"
@@ -183,7 +185,8 @@ QWidget *frmRecords::buildChartTab()
             return;
         // Beside the target first: a failed save leaves an older picture of that name whole.
         QSaveFile out(path);
-        if (!out.open(QIODevice::WriteOnly) || !plotTrend->toPixmap().save(&out, "PNG") || !out.commit())
+        if (!out.open(QIODevice::WriteOnly) || !plotTrend->pictureWithCaption(savedCaption(QStringLiteral("ZPV-4120 曲线")).replace(QLatin1Char('\n'), QStringLiteral("　　")))
+                                      .save(&out, "PNG") || !out.commit())
             showFileMessage(QStringLiteral("保存失败。"), QDir::toNativeSeparators(path));
     });
     plotTrend->setSpanSeconds(TrendChart::kSpanSeconds[1]);
@@ -217,6 +220,7 @@ QWidget *frmRecords::buildLogTab()
     tblLog->setColumnWidth(TrafficLogModel::Direction, 50);
     tblLog->setColumnWidth(TrafficLogModel::Hex, 330);
     v->addWidget(tblLog, 1);
+    m_logFollower = new TableFollower(tblLog);
 
     auto *copy = new QAction(tblLog);
     copy->setShortcut(QKeySequence::Copy);
@@ -227,6 +231,7 @@ QWidget *frmRecords::buildLogTab()
     connect(cboLogFilter, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int i) {
         m_logModel->setFilter(TrafficLogModel::Filter(std::max(0, i)));
         tblLog->scrollToBottom();
+        m_shownGeneration = ~std::uint64_t(0);
         refresh();
     });
     connect(cmdSaveLog, &QPushButton::clicked, this, [this] {
@@ -258,9 +263,11 @@ QWidget *frmRecords::buildReadingsTab()
     tblReadings = named(new QTableView, "tblReadings");
     tblReadings->setModel(m_readingsModel);
     setUpRowTable(tblReadings);
-    tblReadings->horizontalHeader()->setDefaultSectionSize(64);
+    tblReadings->horizontalHeader()->setDefaultSectionSize(58);
     tblReadings->setColumnWidth(0, 100);
+    tblReadings->setColumnWidth(ReadingsModel::kStatusColumn, 80);
     v->addWidget(tblReadings, 1);
+    m_readingsFollower = new TableFollower(tblReadings);
 
     connect(cmdSaveData, &QPushButton::clicked, this, [this] {
         const QString path =
@@ -301,7 +308,13 @@ QGroupBox *frmRecords::buildStats()
 
 QString frmRecords::askSavePath(const QString &title, const QString &name, const QString &filters)
 {
-    return QFileDialog::getSaveFileName(this, title, QDir::home().filePath(name), filters);
+    QString chosen;
+    const QString path = save_path::withFilterExtension(
+        QFileDialog::getSaveFileName(this, title, QDir(save_path::startFolder()).filePath(name), filters, &chosen),
+        chosen);
+    if (!path.isEmpty())
+        save_path::remember(path);
+    return path;
 }
 
 void frmRecords::showFileMessage(const QString &text, const QString &reason)
@@ -313,6 +326,15 @@ void frmRecords::showFileMessage(const QString &text, const QString &reason)
     // Modal, but without a nested event loop: polling and the log go on.
     box->setWindowModality(Qt::ApplicationModal);
     box->open();
+}
+
+QString frmRecords::savedCaption(const QString &title) const
+{
+    const TimeUs now = nowUs();
+    const int offset = localOffsetMinutes(now);
+    return QStringLiteral("%1\n保存于 %2 (%3)\n%4")
+        .arg(title, QString::fromStdString(sheetTime(now, offset)).left(19), QString::fromStdString(offsetText(offset)),
+             m_recorder.lineContext());
 }
 
 bool frmRecords::refusedAsRecorded(const QString &path)
@@ -335,8 +357,14 @@ void frmRecords::saveLogTo(const QString &path)
         return;
     const bool csv = QFileInfo(path).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0;
     auto rows = std::make_shared<const std::deque<TrafficEntry>>(m_recorder.log().rows());
+    const std::string header = savedCaption(QStringLiteral("# ZPV-4120 通信记录"))
+                                   .replace(QLatin1Char('\n'), QStringLiteral("\n# "))
+                                   .append(QLatin1Char('\n'))
+                                   .toStdString();
     lblSaveState->setText(QStringLiteral("正在保存…"));
-    m_saver->start(path, [rows, csv] { return csv ? trafficCsvDocument(*rows) : trafficTextDocument(*rows); });
+    m_saver->start(path, [rows, csv, header] {
+        return csv ? trafficCsvDocument(*rows) : trafficTextDocument(*rows, header);
+    });
 }
 
 void frmRecords::saveDataTo(const QString &path)
@@ -416,16 +444,13 @@ void frmRecords::refresh()
     case 0:
         break;
     case 1: {
-        QScrollBar *bar = tblLog->verticalScrollBar();
-        const bool atEnd = bar->value() >= bar->maximum();
         m_logModel->sync();
         const auto &log = m_recorder.log();
         lblLogCount->setText(QStringLiteral("共 %1 行，上限 %2 行，已丢弃最早的 %3 行")
                                  .arg(log.size())
                                  .arg(log.cap())
                                  .arg(log.dropped()));
-        if (atEnd)
-            tblLog->scrollToBottom();
+        m_logFollower->catchUp();
         break;
     }
     default:
@@ -436,11 +461,8 @@ void frmRecords::refresh()
 
 void frmRecords::refreshReadings()
 {
-    QScrollBar *bar = tblReadings->verticalScrollBar();
-    const bool atEnd = bar->value() >= bar->maximum();
     m_readingsModel->sync();
-    if (atEnd)
-        tblReadings->scrollToBottom();
+    m_readingsFollower->catchUp();
     const auto &r = m_recorder.readings();
     lblReadings->setText(QStringLiteral("已保存在内存中的数据：%1 行（上限 %2 行，已丢弃 %3 行）")
                              .arg(r.size())
@@ -460,26 +482,44 @@ void frmRecords::refreshReadings()
 void frmRecords::refreshStats()
 {
     const LineStats::Summary s = m_recorder.stats().summary();
-    lblStats->setText(QStringLiteral("请求 %1　应答 %2　缺失应答 %3　CRC 错误 %4　异常应答 %5\n"
-                                     "实际周期 平均 %6 ms　最小 %7 ms　最大 %8 ms　　应答时间 中位数 %9 ms　最大 %10 ms")
+    QString run;
+    if (s.endedAt)
+        run = QStringLiteral("循环已于 %1 停止，以下为该次循环的统计")
+                  .arg(QString::fromStdString(clockTime(*s.endedAt, localOffsetMinutes(*s.endedAt))).left(8));
+    else if (m_recorder.pollingPeriodMs() > 0)
+        run = QStringLiteral("循环进行中");
+    else
+        run = QStringLiteral("尚未开始循环：以下为此前的单次命令；循环开始时重新统计，停止后不再计入");
+    lblStats->setText(QStringLiteral("%1\n"
+                                     "请求 %2　应答 %3　缺失应答 %4　CRC 错误 %5　异常应答 %6　站号不符 %7　噪声 %8　"
+                                     "迟到或不确定 %9\n")
+                          .arg(run)
                           .arg(s.requests)
                           .arg(s.replies)
                           .arg(s.missing)
                           .arg(s.crcErrors)
                           .arg(s.exceptions)
-                          .arg(ms(s.periodMeanMs), ms(s.periodMinMs), ms(s.periodMaxMs), ms(s.replyMedianMs),
-                               ms(s.replyMaxMs)));
+                          .arg(s.stationErrors)
+                          .arg(s.noise)
+                          .arg(s.uncertain)
+                      + QStringLiteral("实际周期 平均 %1 ms　最小 %2 ms　最大 %3 ms　　应答时间 中位数 %4 ms　最大 %5 ms")
+                            .arg(ms(s.periodMeanMs), ms(s.periodMinMs), ms(s.periodMaxMs), ms(s.replyMedianMs),
+                                 ms(s.replyMaxMs)));
     const int period = m_recorder.pollingPeriodMs();
     const int count = m_recorder.lastReadCount();
     const auto line = parseLineFormat(m_recorder.lineSettings().toStdString());
-    if (period > 0 && count > 0 && line && periodTooShort(period, count, *line)) {
-        lblLineWarning->setText(
-            QStringLiteral("警告：循环周期 %1 ms 短于线路所需的 %2 ms（%3 个寄存器，%4 波特），"
-                           "请求与应答会在半双工 RS-485 线路上冲突。")
-                .arg(period)
-                .arg(readLineTimeMs(count, *line), 0, 'f', 1)
-                .arg(count)
-                .arg(line->baud));
+    if (period > 0 && count > 0 && line && periodTooShort(period, count, *line, s.replyMedianMs)) {
+        const double needed = neededPeriodMs(count, *line, s.replyMedianMs);
+        const QString why = needed > readLineTimeMs(count, *line)
+            ? QStringLiteral("实测应答时间 %1 ms 加上请求本身的 %2 ms")
+                  .arg(*s.replyMedianMs, 0, 'f', 1)
+                  .arg(requestLineTimeMs(*line), 0, 'f', 1)
+            : QStringLiteral("%1 个寄存器，%2 波特").arg(count).arg(line->baud);
+        lblLineWarning->setText(QStringLiteral("警告：循环周期 %1 ms 短于线路所需的 %2 ms（%3），"
+                                               "请求与应答会在半双工 RS-485 线路上冲突。")
+                                    .arg(period)
+                                    .arg(needed, 0, 'f', 1)
+                                    .arg(why));
         lblLineWarning->show();
     } else {
         lblLineWarning->hide();

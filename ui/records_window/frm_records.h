@@ -14,6 +14,7 @@ class QTabWidget;
 class QTableView;
 class QTimer;
 class RecordsRecorder;
+class TableFollower;
 class ReadingsModel;
 class TrafficLogModel;
 class TrendChart;
@@ -51,6 +52,8 @@ public:
     static constexpr int kRefreshMs = 100;
 
     TrafficLogModel *logModel() const { return m_logModel; }
+    TableFollower *logFollower() const { return m_logFollower; }
+    TableFollower *readingsFollower() const { return m_readingsFollower; }
     BackgroundSave *saver() const { return m_saver; }
 
     // What the buttons do once a file is chosen.
@@ -75,6 +78,8 @@ private:
     void refreshStats();
     void refreshReadings();
     void showFileMessage(const QString &text, const QString &reason);
+    // The title, then the date and the line, one a line.
+    QString savedCaption(const QString &title) const;
     // True, after telling the operator, when path is the file being recorded.
     bool refusedAsRecorded(const QString &path);
     QString askSavePath(const QString &title, const QString &name, const QString &filters);
@@ -82,6 +87,7 @@ private:
     RecordsRecorder &m_recorder;
     TrafficLogModel *m_logModel = nullptr;
     ReadingsModel *m_readingsModel = nullptr;
+    TableFollower *m_logFollower = nullptr, *m_readingsFollower = nullptr;
     BackgroundSave *m_saver = nullptr;
     std::uint64_t m_shownGeneration = ~std::uint64_t(0);
     QElapsedTimer m_sinceStats;

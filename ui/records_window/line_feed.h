@@ -17,8 +17,8 @@ struct RowsShown {
 };
 
 // All the records learn from the window that drives the line: the traffic,
-// each register read's rows, the start of a polling run with its period, and
-// the line settings. The window implements it and emits; the records listen
+// each register read's rows, the start and end of a polling run with its
+// period, reads held back, the line lost, and the line settings. The window implements it and emits; the records listen
 // and ask, and never see the window itself.
 class LineFeed : public QObject {
     Q_OBJECT
@@ -29,6 +29,9 @@ public:
     virtual int pollingPeriodMs() const = 0;
     // The line settings, as "9600,N,8,1".
     virtual QString lineSettings() const = 0;
+    // "COM1 (/dev/ttyUSB0) · 9600,N,8,1 · 站号 1": what a saved file or
+    // picture names as its line.
+    virtual QString lineContext() const = 0;
 
     // Whether anyone listens for rows, so the window gathers their texts only then.
     bool rowsWatched() const { return isSignalConnected(QMetaMethod::fromSignal(&LineFeed::rowsShown)); }
@@ -39,4 +42,10 @@ signals:
     void blockTaken(const QByteArray &block);
     void rowsShown(const RowsShown &rows);
     void pollingStarted(int periodMs);
+    // 停止 ended a polling run that was going.
+    void pollingStopped();
+    // A read sent nothing: the receive count stood above the request count.
+    void readHeldBack();
+    // The open port's device went away, with the system's reason.
+    void lineLost(const QString &reason);
 };

@@ -2,12 +2,12 @@
 
 #include "records/time_stamp.h"
 
-using namespace zpv::rec;
+#include <QColor>
 
-namespace {
-const char *const kColumns[14] = {"时间",     "温度值",   "湿度值",   "继电状态", "温度上限", "温度下限", "温度回差",
-                                  "温度校正", "湿度上限", "湿度下限", "湿度回差", "湿度校正", "控制模式", "波特率"};
-} // namespace
+using namespace zpv::rec;
+using zpv::Verdict;
+using zpv::verdictText;
+
 
 ReadingsModel::ReadingsModel(const ReadingsRecord &record, QObject *parent)
     : QAbstractTableModel(parent), m_record(record)
@@ -39,15 +39,20 @@ void ReadingsModel::sync()
 
 int ReadingsModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_end - m_first); }
 
-int ReadingsModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : 1 + kRowCount; }
+int ReadingsModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : kStatusColumn + 1; }
 
 QVariant ReadingsModel::data(const QModelIndex &index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid())
+    if ((role != Qt::DisplayRole && role != Qt::ForegroundRole) || !index.isValid())
         return {};
     const std::size_t row = std::size_t(m_first - m_record.dropped()) + std::size_t(index.row());
     if (row >= m_record.size())
         return {};
+    const Verdict verdict = m_record.verdict(row);
+    if (role == Qt::ForegroundRole)
+        return verdict == Verdict::Good ? QVariant() : QVariant(QColor(0xC0, 0, 0));
+    if (index.column() == kStatusColumn)
+        return QString::fromUtf8(verdictText(verdict));
     if (index.column() == 0) {
         const TimeUs t = m_record.time(row);
         return QString::fromStdString(clockTime(t, localOffsetMinutes(t)));
@@ -58,7 +63,11 @@ QVariant ReadingsModel::data(const QModelIndex &index, int role) const
 
 QVariant ReadingsModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section > kRowCount)
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section > kStatusColumn)
         return {};
-    return QString::fromUtf8(kColumns[section]);
+    if (section == 0)
+        return QStringLiteral("时间");
+    if (section == kStatusColumn)
+        return QStringLiteral("状态");
+    return QString::fromUtf8(kRowLabels[section - 1].name);
 }

@@ -8,6 +8,8 @@
 #include <QTimer>
 
 using namespace zpv::rec;
+using zpv::Verdict;
+using zpv::verdictText;
 
 namespace {
 
@@ -20,6 +22,9 @@ RecordsRecorder::RecordsRecorder(LineFeed &feed, QObject *parent) : QObject(pare
     m_quiet = new QTimer(this);
     m_quiet->setSingleShot(true);
     connect(m_quiet, &QTimer::timeout, this, &RecordsRecorder::onQuietCheck);
+    m_timeouts = new QTimer(this);
+    m_timeouts->setInterval(kTimeoutCheckMs);
+    connect(m_timeouts, &QTimer::timeout, this, &RecordsRecorder::onTimeoutCheck);
     setAttached(true);
 }
 
@@ -28,14 +33,20 @@ void RecordsRecorder::setAttached(bool on)
     for (const auto &c : m_connections)
         disconnect(c);
     m_connections.clear();
-    if (!on)
+    if (!on) {
+        m_timeouts->stop();
         return;
+    }
+    m_timeouts->start();
     m_connections = {
         connect(&m_feed, &LineFeed::sent, this, &RecordsRecorder::onSent),
         connect(&m_feed, &LineFeed::arrived, this, &RecordsRecorder::onArrived),
         connect(&m_feed, &LineFeed::blockTaken, this, &RecordsRecorder::flushReceived),
         connect(&m_feed, &LineFeed::rowsShown, this, &RecordsRecorder::onRows),
         connect(&m_feed, &LineFeed::pollingStarted, this, &RecordsRecorder::onPollingStarted),
+        connect(&m_feed, &LineFeed::pollingStopped, this, &RecordsRecorder::onPollingStopped),
+        connect(&m_feed, &LineFeed::readHeldBack, this, &RecordsRecorder::onReadHeldBack),
+        connect(&m_feed, &LineFeed::lineLost, this, &RecordsRecorder::onLineLost),
     };
 }
 
@@ -85,6 +96,7 @@ void RecordsRecorder::flushReceived()
     if (m_pending.isEmpty())
         return;
     m_log.addReceived(m_pendingLast, bytesOf(m_pending), std::size_t(m_pending.size()));
+    m_lastBlockVerdict = m_log.rows().back().verdict;
     m_pending.clear();
     ++m_generation;
 }
@@ -92,8 +104,8 @@ void RecordsRecorder::flushReceived()
 void RecordsRecorder::onRows(const RowsShown &rows)
 {
     const TimeUs t = m_clock();
-    m_readings.add(t, rows.texts);
-    m_trend.add(t, rows.mask, rows.values);
+    m_readings.add(t, rows.texts, m_lastBlockVerdict);
+    m_trend.add(t, rows.mask, rows.values, m_lastBlockVerdict == Verdict::Good);
     ++m_generation;
     if (m_stream.isOpen()
         && !m_stream.append(readingsCsvLine(m_readings.table(), m_readings.size() - 1, m_offsets.at(t)))) {
@@ -113,6 +125,36 @@ void RecordsRecorder::onPollingStarted()
     ++m_generation;
 }
 
+void RecordsRecorder::onPollingStopped()
+{
+    m_stats.end(m_clock());
+    ++m_generation;
+}
+
+void RecordsRecorder::onLineLost(const QString &reason)
+{
+    flushReceived();
+    m_log.addEvent(m_clock(), std::string(kPortLostText) + "：" + reason.toStdString());
+    ++m_generation;
+}
+
+void RecordsRecorder::onReadHeldBack()
+{
+    flushReceived();
+    m_log.addEvent(m_clock(), kReadHeldBackText);
+    ++m_generation;
+}
+
+void RecordsRecorder::onTimeoutCheck()
+{
+    const TimeUs now = m_clock();
+    const std::uint64_t before = m_log.added();
+    m_log.expire(now);
+    m_stats.expire(now);
+    if (m_log.added() != before)
+        ++m_generation;
+}
+
 bool RecordsRecorder::startRecording(const QString &path, QString *reason)
 {
     m_recordingPath = path;
@@ -128,6 +170,8 @@ void RecordsRecorder::stopRecording() { m_stream.close(); }
 int RecordsRecorder::pollingPeriodMs() const { return m_feed.pollingPeriodMs(); }
 
 QString RecordsRecorder::lineSettings() const { return m_feed.lineSettings(); }
+
+QString RecordsRecorder::lineContext() const { return m_feed.lineContext(); }
 
 QString RecordsRecorder::fileErrorReason(FileError error, const std::string &systemText)
 {

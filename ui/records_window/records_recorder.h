@@ -46,6 +46,9 @@ public:
     int pollingPeriodMs() const;
     int lastReadCount() const { return m_stats.lastReadCount(); }
     QString lineSettings() const;
+    // "COM1 (/dev/ttyUSB0) · 9600,N,8,1 · 站号 1": what a saved file or
+    // picture names as its line.
+    QString lineContext() const;
 
     // While on, what goes over the line is the controller search's: its rows
     // are marked so, and the line statistics of the polling run leave it out.
@@ -71,6 +74,10 @@ private:
     void onQuietCheck();
     void onRows(const RowsShown &rows);
     void onPollingStarted();
+    void onPollingStopped();
+    void onLineLost(const QString &reason);
+    void onReadHeldBack();
+    void onTimeoutCheck();
     // What a recording stopped on this error leaves, in words.
     static QString stoppedMessage(zpv::rec::FileError error);
 
@@ -91,5 +98,10 @@ private:
     QByteArray m_pending;
     zpv::rec::TimeUs m_pendingLast = 0;
     QTimer *m_quiet = nullptr;
+    // Looks for requests past the reply timeout, for their 无应答 rows.
+    static constexpr int kTimeoutCheckMs = 250;
+    QTimer *m_timeouts = nullptr;
+    // The verdict of the block the window took last: its readings row's.
+    zpv::Verdict m_lastBlockVerdict = zpv::Verdict::Good;
     std::uint64_t m_generation = 0;
 };

@@ -85,18 +85,21 @@ TrendChart::TrendChart(QWidget *parent) : QCustomPlot(parent)
     m_humidity->setName(QStringLiteral("湿度值"));
     m_humidity->setPen(QPen(kHumidity, 1.5));
 
-    const auto limit = [this](QCPAxis *axis, const QColor &c, Qt::PenStyle style, const QString &name, bool left) {
+    // A high limit is named just above its line, a low one just below, so
+    // two limits close together keep their names apart.
+    const auto limit = [this](QCPAxis *axis, const QColor &c, Qt::PenStyle style, const QString &name, bool left,
+                              bool high) {
         auto *line = new QCPItemStraightLine(this);
         line->point1->setAxes(xAxis, axis);
         line->point2->setAxes(xAxis, axis);
         line->setPen(limitPen(c, style));
         line->setVisible(false);
-        // Named at the end of its own axis, just above the line.
+        // Named at the end of its own axis.
         auto *text = new QCPItemText(this);
         text->position->setTypeX(QCPItemPosition::ptAxisRectRatio);
         text->position->setTypeY(QCPItemPosition::ptPlotCoords);
         text->position->setAxes(xAxis, axis);
-        text->setPositionAlignment((left ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignBottom);
+        text->setPositionAlignment((left ? Qt::AlignLeft : Qt::AlignRight) | (high ? Qt::AlignBottom : Qt::AlignTop));
         text->setColor(c);
         text->setFont(chartFont(font()));
         text->setClipToAxisRect(true);
@@ -105,10 +108,19 @@ TrendChart::TrendChart(QWidget *parent) : QCustomPlot(parent)
         m_limitTexts.insert(line, text);
         return line;
     };
-    m_tHigh = limit(yAxis, kTemperature, Qt::DashLine, QStringLiteral("温度上限"), true);
-    m_tLow = limit(yAxis, kTemperature, Qt::DotLine, QStringLiteral("温度下限"), true);
-    m_hHigh = limit(yAxis2, kHumidity, Qt::DashLine, QStringLiteral("湿度上限"), false);
-    m_hLow = limit(yAxis2, kHumidity, Qt::DotLine, QStringLiteral("湿度下限"), false);
+    m_tHigh = limit(yAxis, kTemperature, Qt::DashLine, QStringLiteral("温度上限"), true, true);
+    m_tLow = limit(yAxis, kTemperature, Qt::DotLine, QStringLiteral("温度下限"), true, false);
+    m_hHigh = limit(yAxis2, kHumidity, Qt::DashLine, QStringLiteral("湿度上限"), false, true);
+    m_hLow = limit(yAxis2, kHumidity, Qt::DotLine, QStringLiteral("湿度下限"), false, false);
+
+    // Until a reading comes, no time axis (it would read 00:00:00) but a word.
+    m_empty = new QCPItemText(this);
+    m_empty->position->setType(QCPItemPosition::ptAxisRectRatio);
+    m_empty->position->setCoords(0.5, 0.5);
+    m_empty->setText(QStringLiteral("尚无读数"));
+    m_empty->setFont(chartFont(font()));
+    m_empty->setColor(Qt::gray);
+    xAxis->setTickLabels(false);
 
     const QFont f = chartFont(font());
     for (QCPAxis *axis : {xAxis, yAxis, yAxis2}) {
@@ -117,7 +129,13 @@ TrendChart::TrendChart(QWidget *parent) : QCustomPlot(parent)
     }
     legend->setVisible(true);
     legend->setFont(f);
-    axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignHCenter);
+    // The legend in a row of its own above the plot, never over the data.
+    axisRect()->insetLayout()->take(legend);
+    plotLayout()->insertRow(0);
+    plotLayout()->addElement(0, 0, legend);
+    legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
+    legend->setBorderPen(Qt::NoPen);
+    plotLayout()->setRowStretchFactor(0, 0.001);
 
     // Mouse zoom and pan on the time axis only; the value axes follow the data.
     setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
@@ -202,6 +220,9 @@ void TrendChart::refresh(const TrendSeries &trend)
         xAxis->setRange(x0, std::max(last, x0 + 1));
         m_settingRange = false;
     }
+    const bool empty = !std::isfinite(last);
+    m_empty->setVisible(empty);
+    xAxis->setTickLabels(!empty);
     const double x0 = xAxis->range().lower, x1 = xAxis->range().upper;
     const int columns = std::max(1, axisRect()->width());
     setGraph(m_temperature, trend.temperature(), x0, x1, columns);
@@ -216,9 +237,31 @@ void TrendChart::refresh(const TrendSeries &trend)
     replot(QCustomPlot::rpQueuedReplot);
 }
 
+QPixmap TrendChart::pictureWithCaption(const QString &caption)
+{
+    // A title row above the legend for the picture only.
+    plotLayout()->insertRow(0);
+    auto *title = new QCPTextElement(this, caption, chartFont(font()));
+    plotLayout()->addElement(0, 0, title);
+    plotLayout()->setRowStretchFactor(0, 0.001);
+    const QPixmap picture = toPixmap();
+    plotLayout()->remove(title);
+    plotLayout()->simplify();
+    replot(QCustomPlot::rpQueuedReplot);
+    return picture;
+}
+
+bool TrendChart::showsEmpty() const { return m_empty->visible() && !xAxis->tickLabels(); }
+
 int TrendChart::pointsShown() const
 {
     return m_temperature->dataCount() + m_humidity->dataCount() + m_relay->dataCount();
+}
+
+const QCPItemText *TrendChart::limitLabel(int which) const
+{
+    const QCPItemStraightLine *lines[] = {m_tHigh, m_tLow, m_hHigh, m_hLow};
+    return which < 0 || which > 3 ? nullptr : m_limitTexts.value(const_cast<QCPItemStraightLine *>(lines[which]));
 }
 
 std::optional<double> TrendChart::limitShown(int which) const

@@ -29,6 +29,14 @@ public:
     bool refreshIfDue(const zpv::rec::TrendSeries &trend);
     int redrawIntervalMs(const zpv::rec::TrendSeries &trend) const;
 
+    // The chart as a picture with a caption line above it (the date, port
+    // and station it shows), for saving.
+    QPixmap pictureWithCaption(const QString &caption);
+    // Nothing read yet: a word instead of a time axis.
+    bool showsEmpty() const;
+    // The name drawn by a limit line (0..3 as below), for tests.
+    const QCPItemText *limitLabel(int which) const;
+
     // Points now on each graph (after decimation), for tests and benches.
     int pointsShown() const;
     // The value a limit line stands at (temperature high, low, humidity high,
@@ -48,6 +56,7 @@ private:
     QCPAxis *m_relayAxis = nullptr;
     QCPItemStraightLine *m_tHigh = nullptr, *m_tLow = nullptr, *m_hHigh = nullptr, *m_hLow = nullptr;
     QHash<QCPItemStraightLine *, QCPItemText *> m_limitTexts;
+    QCPItemText *m_empty = nullptr;
     int m_span = 600;
     bool m_following = true;
     bool m_settingRange = false;

@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cstdio>
@@ -151,7 +152,9 @@ private slots:
             shown << model.index(r, 1).data().toString();
         QCOMPARE(shown, QStringList({"10", "11", "12"}));
         QCOMPARE(model.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("温度值"));
-        QCOMPARE(model.columnCount(), 14);
+        QCOMPARE(model.columnCount(), 15);
+        QCOMPARE(model.headerData(ReadingsModel::kStatusColumn, Qt::Horizontal, Qt::DisplayRole).toString(),
+                 QStringLiteral("状态"));
     }
 
     void copiesSelectedRows()
@@ -211,6 +214,65 @@ private slots:
         QCOMPARE(s.replies, std::uint64_t(reset ? 0 : 3));
         QCOMPARE(f.w.recorder->generation() != generation, reset); // the window redraws the counts
         QCOMPARE(catcher.messages.size(), reset ? 0 : 1);
+    }
+
+    // Before any reading the chart shows no time axis; close limits keep
+    // their names apart; the legend stays off the data; a bad reading draws
+    // nothing and moves no scale; a saved picture carries its caption.
+    void chartLooks()
+    {
+        Fixture f;
+        f.r->resize(900, 600);
+        f.r->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.r));
+        TrendChart *plot = f.r->plotTrend;
+        plot->refresh(f.w.recorder->trend());
+        plot->replot(QCustomPlot::rpImmediateRefresh);
+        QVERIFY(plot->showsEmpty());
+
+        f.w.txtValue[3]->setText(QStringLiteral("30.00"));
+        f.w.txtValue[4]->setText(QStringLiteral("29.90"));
+        for (int i = 0; i < 3; ++i)
+            poll(f.w, i * 500.0, kReply);
+        plot->refresh(f.w.recorder->trend());
+        plot->replot(QCustomPlot::rpImmediateRefresh);
+        QVERIFY(!plot->showsEmpty());
+        const auto rectOf = [](const QCPItemText *t) {
+            return QRectF(t->topLeft->pixelPosition(), t->bottomRight->pixelPosition()).normalized();
+        };
+        QVERIFY(plot->limitLabel(0)->visible() && plot->limitLabel(1)->visible());
+        QVERIFY2(!rectOf(plot->limitLabel(0)).intersects(rectOf(plot->limitLabel(1))), "limit names overprint");
+        QVERIFY(!QRectF(plot->legend->outerRect()).intersects(QRectF(plot->axisRect()->rect())));
+
+        const QCPRange before = plot->yAxis->range();
+        poll(f.w, 1500.0, kBadReply, QStringLiteral("-372.65"));
+        plot->refresh(f.w.recorder->trend());
+        QCOMPARE(f.w.recorder->trend().temperature().v.size(), std::size_t(3));
+        QCOMPARE(plot->yAxis->range(), before);
+        QCOMPARE(f.w.recorder->readings().size(), std::size_t(4));
+        QCOMPARE(QString::fromUtf8(zpv::verdictText(f.w.recorder->readings().verdict(3))), QStringLiteral("CRC 错误"));
+
+        QTemporaryDir dir;
+        const QString plain = dir.filePath(QStringLiteral("plain.png"));
+        const QString captioned = dir.filePath(QStringLiteral("曲线.png"));
+        const int rows = plot->plotLayout()->rowCount();
+        QVERIFY(plot->toPixmap().save(plain, "PNG"));
+        QVERIFY(plot->pictureWithCaption(QStringLiteral("ZPV-4120 曲线 COM1 站号 1")).save(captioned, "PNG"));
+        QCOMPARE(plot->plotLayout()->rowCount(), rows); // the caption was for the picture only
+        const QImage a(plain), b(captioned);
+        QVERIFY(!a.isNull() && !b.isNull());
+        QCOMPARE(a.size(), b.size());
+        // The caption takes the top rows, above the legend: the first row of
+        // ink lies as high, and the legend's comes lower.
+        const auto firstInkRow = [](const QImage &img) {
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x)
+                    if (qGray(img.pixel(x, y)) < 128)
+                        return y;
+            return -1;
+        };
+        QVERIFY(firstInkRow(b) >= 0 && firstInkRow(b) <= firstInkRow(a));
+        QVERIFY(a.copy(0, 0, a.width(), 40) != b.copy(0, 0, b.width(), 40));
     }
 
     // A save over the file being recorded is refused with a box, and the
