@@ -48,22 +48,28 @@ inline double percentile(std::vector<double> v, double p)
     return v[rank - 1];
 }
 
-// Resident memory of this process in kB, from /proc/self/status.
-inline long vmRssKb()
+// A field of /proc/self/status in kB ("VmRSS:", "VmHWM:"); -1 when unread.
+inline long procStatusKb(const char *field)
 {
     FILE *f = std::fopen("/proc/self/status", "r");
     if (!f)
         return -1;
     char line[256];
     long kb = -1;
+    const std::size_t n = std::strlen(field);
     while (std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, "VmRSS:", 6) == 0) {
-            kb = std::strtol(line + 6, nullptr, 10);
+        if (std::strncmp(line, field, n) == 0) {
+            kb = std::strtol(line + n, nullptr, 10);
             break;
         }
     std::fclose(f);
     return kb;
 }
+
+// Resident memory of this process in kB.
+inline long vmRssKb() { return procStatusKb("VmRSS:"); }
+// The most this process has held resident so far, in kB.
+inline long vmPeakRssKb() { return procStatusKb("VmHWM:"); }
 
 inline std::string fmt(const char *format, double v)
 {

@@ -354,16 +354,27 @@ int saveBench(bool full)
     if (!full)
         return 0;
 
-    // The record full: 24 hours at the shortest period, 50 ms.
+    // The record at its cap: 25 hours at the shortest period, 50 ms.
+    const long rssBefore = bench::vmRssKb();
     frmMain fast;
-    layDownHistory(fast, 24, kPeriodMs);
+    layDownHistory(fast, 25, kPeriodMs);
+    const long rssHeld = bench::vmRssKb();
     fast.cmdRecords_Click();
     const QString fastCsv = dir.filePath(QStringLiteral("fast.csv"));
-    bench::row(b, "readings held (24 h at 50 ms)", std::to_string(fast.recorder->readings().size()), "-", "info");
+    bench::row(b, "readings held (25 h at 50 ms)", std::to_string(fast.recorder->readings().size()), "-", "info");
     const SaveFigures f = timeSave(*fast.records, [&] { fast.records->saveDataTo(fastCsv); });
-    bench::row(b, "24 h of readings at 50 ms: time to file written / longest UI stall",
+    bench::row(b, "25 h of readings at 50 ms: time to file written / longest UI stall",
                bench::fmt("%.0f ms", f.ms) + bench::fmt(" / %.1f ms", f.stallMs) +
                    bench::fmt(" (%.0f MB)", double(QFileInfo(fastCsv).size()) / 1e6),
+               "-", "info");
+    // What a full record costs, and what saving it adds while the copy being
+    // written is held too. The peak is the process's (VmHWM), so it is read
+    // against the resident size just before the save.
+    const long peak = bench::vmPeakRssKb();
+    bench::row(b, "RSS of the full record / peak while saving it, above the record",
+               bench::fmt("%.0f MB", double(rssHeld - rssBefore) * 1024 / 1e6) +
+                   bench::fmt(" / +%.0f MB", double(peak - rssHeld) * 1024 / 1e6) +
+                   bench::fmt(" (process peak %.0f MB)", double(peak) * 1024 / 1e6),
                "-", "info");
     return 0;
 }

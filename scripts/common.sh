@@ -7,8 +7,10 @@ BUILD_PACKAGES=(g++ make cmake qt6-base-dev qt6-serialport-dev qt6-svg-dev libqc
 PACKAGE_PACKAGES=(dpkg-dev file lintian desktop-file-utils appstream)
 # What the test suites add: an independent Modbus master to check the
 # simulator against, Liberation Sans (Arial's metrics) for the window's look,
-# and Gnumeric, a real spreadsheet to read the CSV files back.
-TEST_PACKAGES=(mbpoll fonts-liberation gnumeric)
+# Gnumeric, a real spreadsheet to read the CSV files back, and the time zones
+# the local-time offsets are checked in (St. John's, Adelaide, Lord Howe),
+# and pgrep, with which the mbpoll check names a simulator that will not end.
+TEST_PACKAGES=(mbpoll fonts-liberation gnumeric tzdata procps)
 # What fuzz/run adds: clang with its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 

@@ -5,7 +5,7 @@
 #include "support/csv_parse.h"
 
 #include <QString>
-#include <QtGlobal>
+#include <QTest>
 
 #include <fstream>
 #include <sstream>
@@ -22,17 +22,19 @@ inline std::string readFile(const QString &path)
     return s.str();
 }
 
-// The file's records after its byte order mark; fails the test without one.
+// The file's records after its byte order mark. A file without one, or one
+// a spreadsheet would not read, fails the test with that cause (and gives no
+// records), whatever the caller goes on to check.
 inline Table readCsvFile(const QString &path)
 {
     const std::string doc = readFile(path);
     Table t;
     if (doc.compare(0, 3, "\xEF\xBB\xBF") != 0) {
-        qWarning("no UTF-8 byte order mark");
+        QTest::qFail(qPrintable(path + QStringLiteral(": no UTF-8 byte order mark")), __FILE__, __LINE__);
         return t;
     }
     if (!parseCsv(doc.substr(3), &t))
-        qWarning("not RFC 4180");
+        QTest::qFail(qPrintable(path + QStringLiteral(": not RFC 4180")), __FILE__, __LINE__);
     return t;
 }
 
