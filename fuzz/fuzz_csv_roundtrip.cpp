@@ -5,7 +5,9 @@
 //
 // The input: 8 bytes of time, then the row's fields split at byte 0x00 (the
 // thirteen readings texts); a second row, if the texts run out, repeats them.
+#include "codec/frame_verdict.h"
 #include "records/csv_writer.h"
+#include "records/time_stamp.h"
 #include "support/csv_parse.h"
 
 #include <cstdint>
@@ -56,19 +58,27 @@ std::string readBack(const std::string &path)
     return s.str();
 }
 
-void checkTable(const std::string &doc, const zpv::rec::ReadingsRecord &record)
+// `localTimes`: the whole document writes each row at its local offset; the
+// stream below is given offset 0.
+void checkTable(const std::string &doc, const zpv::rec::ReadingsRecord &record, bool localTimes)
 {
     using namespace zpv::rec;
+    constexpr std::size_t kColumns = 2 + kRowCount + 1; // time, offset, the rows, status
     check(doc.compare(0, kUtf8Bom.size(), kUtf8Bom) == 0, "the mark comes first");
     zpvtest::Table t;
     check(zpvtest::parseCsv(doc.substr(kUtf8Bom.size()), &t), "the document is RFC 4180");
     check(t.size() == record.size() + 1, "a header and every row");
-    check(t[0].size() == 14, "fourteen columns in the header");
+    check(t[0].size() == kColumns, "time, offset, thirteen rows and status in the header");
     for (std::size_t r = 0; r < record.size(); ++r) {
-        check(t[r + 1].size() == 14, "fourteen fields a row");
-        check(t[r + 1][0] == isoTime(record.table().time(r), 0), "the time as written");
+        const std::vector<std::string> &row = t[r + 1];
+        const TimeUs time = record.table().time(r);
+        const int offset = localTimes ? localOffsetMinutes(time) : 0;
+        check(row.size() == kColumns, "every field of a row");
+        check(row[0] == sheetTime(time, offset), "the time as written");
+        check(row[1] == offsetText(offset), "the offset beside it");
         for (int k = 0; k < kRowCount; ++k)
-            check(t[r + 1][std::size_t(k) + 1] == record.table().text(r, k), "each text as it went in");
+            check(row[std::size_t(k) + 2] == record.table().text(r, k), "each text as it went in");
+        check(row[kColumns - 1] == zpv::verdictText(record.table().verdict(r)), "the frame's verdict");
     }
 }
 
@@ -90,12 +100,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         texts[std::size_t(k)] = from < rest.size() ? rest.substr(from, end - from) : std::string();
         from = end < rest.size() ? end + 1 : rest.size();
     }
+    const auto verdict = zpv::Verdict(data[0] % 4);
     ReadingsRecord record;
-    record.add(t, texts);
+    record.add(t, texts, verdict);
     std::reverse(texts.begin(), texts.end());
     record.add(t + 50000, texts);
 
-    checkTable(readingsCsvDocument(record.table()), record);
+    checkTable(readingsCsvDocument(record.table()), record, true);
 
     // The stream, to a real file, as a recording writes it.
     const std::string path = folder() + "/r.csv";
@@ -106,14 +117,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             check(stream.append(readingsCsvLine(record.table(), r, 0)), "each row is written");
         check(stream.rowsWritten() == record.size(), "every row counted");
     }
-    checkTable(readBack(path), record);
+    checkTable(readBack(path), record, false);
 
     // A log row's fields, the note included, come back whole too.
     TrafficLog log;
     log.addSent(t, data + 8, size - 8);
     zpvtest::Table lt;
     check(zpvtest::parseCsv(trafficCsvDocument(log.rows()).substr(kUtf8Bom.size()), &lt), "the log is RFC 4180");
-    check(lt.size() == 2 && lt[1].size() == 5, "a header and the row, five fields");
-    check(lt[1][2] == log.at(0).hexText() && lt[1][3] == log.at(0).note(), "hex and note as they went in");
+    check(lt.size() == 2 && lt[1].size() == 6, "a header and the row, six fields");
+    check(lt[1][3] == log.at(0).hexText() && lt[1][4] == log.at(0).note(), "hex and note as they went in");
     return 0;
 }
