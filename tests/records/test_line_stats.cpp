@@ -106,6 +106,10 @@ private slots:
                                             << QStringLiteral("1 1 0 0 0 0 0 1") << QStringLiteral("- - - 12.00 12.00");
         QTest::newRow("another station answers") << QStringList{s(0, "S", kRead2), s(30, "R", "07 03 04 09 E6 17 70 70 4C")}
                                                  << QStringLiteral("1 1 0 0 0 0 1 0") << QStringLiteral("- - - 30.00 30.00");
+        // The address read goes to FA and is answered by whichever station is there.
+        QTest::newRow("address read, answered by station 7")
+            << QStringList{s(0, "S", "FA 03 00 00 00 01 91 81"), s(15, "R", "07 03 02 00 07 71 86")}
+            << QStringLiteral("1 1 0 0 0 0 0 0") << QStringLiteral("- - - 15.00 15.00");
         QTest::newRow("stray block") << QStringList{s(0, "R", kReply2)} << QStringLiteral("0 0 0 0 0 0 0 0")
                                      << QStringLiteral("- - - - -");
         QTest::newRow("uneven periods, median of three")
