@@ -279,13 +279,15 @@ private slots:
     // recording goes on into the file as it was; any other name saves.
     void savesRefuseTheRecordedFile_data()
     {
-        QTest::addColumn<QString>("save"); // "data" or "log"
+        QTest::addColumn<QString>("save"); // "data", "log" or "picture"
         QTest::addColumn<QString>("name"); // as the save is given it
         QTest::addColumn<bool>("refused");
         QTest::newRow("data, same name") << "data" << "r.csv" << true;
         QTest::newRow("data, same file spelled otherwise") << "data" << "./sub/../r.csv" << true;
         QTest::newRow("log, same name") << "log" << "r.csv" << true;
         QTest::newRow("data, another name") << "data" << "other.csv" << false;
+        QTest::newRow("picture, same name") << "picture" << "r.csv" << true;
+        QTest::newRow("picture, another name") << "picture" << "曲线.png" << false;
     }
 
     void savesRefuseTheRecordedFile()
@@ -304,14 +306,19 @@ private slots:
         const QString target = dir.path() + QLatin1Char('/') + name;
         if (save == QLatin1String("data"))
             f.r->saveDataTo(target);
-        else
+        else if (save == QLatin1String("log"))
             f.r->saveLogTo(target);
+        else
+            f.r->savePictureTo(target);
         if (refused) {
             QTRY_COMPARE_WITH_TIMEOUT(catcher.messages.size(), 1, kHangMs);
             QCOMPARE(catcher.messages[0].text, QStringLiteral("不能保存到正在记录的文件。"));
         } else {
             QTRY_VERIFY_WITH_TIMEOUT(f.r->lblSaveState->text().startsWith(QStringLiteral("已保存")), kHangMs);
-            QCOMPARE(zpvtest::readCsvFile(target).size(), std::size_t(4));
+            if (save == QLatin1String("picture"))
+                QVERIFY(!QImage(target, "PNG").isNull());
+            else
+                QCOMPARE(zpvtest::readCsvFile(target).size(), std::size_t(4));
             QCOMPARE(catcher.messages.size(), 0);
         }
         QVERIFY(f.w.recorder->recording());
