@@ -110,6 +110,13 @@ void LineStats::complete(TimeUs t, const std::string &frame)
 
 void LineStats::expire(TimeUs now) { m_missing += m_matcher.expire(now).size(); }
 
+void LineStats::interrupt()
+{
+    m_matcher.clear();
+    m_reply.clear();
+    m_havePeriod = false;
+}
+
 LineStats::Summary LineStats::summary() const
 {
     Summary s;

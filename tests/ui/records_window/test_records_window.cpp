@@ -275,6 +275,36 @@ private slots:
         QVERIFY(a.copy(0, 0, a.width(), 40) != b.copy(0, 0, b.width(), 40));
     }
 
+    // The controller search takes the line while a poll's reply is on its
+    // way and holds it for seconds: the run's counts neither miss that reply
+    // nor take the search's time for a polling period.
+    void searchLeavesThePollingCountsAlone()
+    {
+        Fixture f;
+        poll(f.w, 0, kReply);
+        poll(f.w, 50, kReply);
+        g_now = TimeUs(1e15 + 100'000);
+        emit f.w.MSComm1->bytesSent(kRequest);
+        f.w.recorder->setSearchMarked(true);
+        emit f.w.MSComm1->bytesArrived(kReply);
+        emit f.w.MSComm1->blockTaken(kReply);
+        const QByteArray probe = QByteArray::fromHex("FA0300000001" "9181");
+        for (int i = 0; i < 3; ++i) {
+            g_now = TimeUs(1e15 + 200'000 + i * 1'000'000);
+            emit f.w.MSComm1->bytesSent(probe);
+        }
+        f.w.recorder->setSearchMarked(false);
+        poll(f.w, 8000, kReply);
+        poll(f.w, 8050, kReply);
+        const LineStats::Summary s = f.w.recorder->stats().summary();
+        QCOMPARE(s.requests, std::uint64_t(5));
+        QCOMPARE(s.replies, std::uint64_t(4));
+        QCOMPARE(s.missing, std::uint64_t(0));
+        QCOMPARE(s.periodMaxMs.value_or(-1), 50.0);
+        // No later reply is paired with the request the search cut off.
+        QCOMPARE(s.replyMaxMs.value_or(-1), 0.0);
+    }
+
     // A save over the file being recorded is refused with a box, and the
     // recording goes on into the file as it was; any other name saves.
     void savesRefuseTheRecordedFile_data()
