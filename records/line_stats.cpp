@@ -1,7 +1,6 @@
 #include "records/line_stats.h"
 
 #include "codec/frame_fields.h"
-#include "codec/request_frame.h"
 
 #include <algorithm>
 
@@ -83,16 +82,18 @@ void LineStats::complete(TimeUs t, const std::string &frame)
     if (!m.found)
         return;
     ++m_replies;
-    const bool crc = crcRight(b, n);
-    if (n >= 2 && (b[1] & kExceptionBit)) {
-        // Only a whole, sound frame is an exception reply; the rest is noise.
-        if (n == 5 && crc)
+    // The frame is cut to its own length here, so the log's check of the same
+    // frame judges it the same way.
+    const FrameCheck c = checkReply(b, n, RequestView{m.request.bytes.data(), m.request.len});
+    if (c.exception) {
+        // Only a sound exception frame is an exception reply; the rest is noise.
+        if (c.crcRight)
             ++m_exceptions;
         else
             ++m_noise;
-    } else if (!crc) {
+    } else if (!c.crcRight) {
         ++m_crcErrors;
-    } else if (m.request.bytes[0] != kAddressReadStation && b[0] != m.request.bytes[0]) {
+    } else if (c.stationWrong) {
         ++m_stationErrors;
     }
     if (m.uncertain())
@@ -108,6 +109,13 @@ void LineStats::complete(TimeUs t, const std::string &frame)
 }
 
 void LineStats::expire(TimeUs now) { m_missing += m_matcher.expire(now).size(); }
+
+void LineStats::interrupt()
+{
+    m_matcher.clear();
+    m_reply.clear();
+    m_havePeriod = false;
+}
 
 LineStats::Summary LineStats::summary() const
 {

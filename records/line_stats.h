@@ -22,6 +22,10 @@ public:
     void onBlock(TimeUs t, const std::uint8_t *bytes, std::size_t len);
     // Requests waiting since before now - the reply timeout count as missing.
     void expire(TimeUs now);
+    // The line goes to something else for a while (the controller search):
+    // the requests still waiting are not judged, since their replies come
+    // while others hold the line, and the pause is no period of the run.
+    void interrupt();
     // The run ended at t: later requests are not its own.
     void end(TimeUs t);
     bool ended() const { return m_ended.has_value(); }

@@ -15,7 +15,8 @@ const char *const kRead2 = "01 03 00 00 00 02 C4 0B";
 const char *const kReply2 = "01 03 04 09 E6 17 70 16 4C";
 
 // "ms S hex" sends a request, "ms R hex" receives a block, "ms X" looks for
-// requests past the reply timeout, "ms E" ends the run; times in ms.
+// requests past the reply timeout, "ms I" hands the line to something else
+// for a while, "ms E" ends the run; times in ms.
 LineStats play(const QStringList &script)
 {
     LineStats stats;
@@ -30,6 +31,8 @@ LineStats play(const QStringList &script)
             stats.onBlock(t, bytes.data(), bytes.size());
         else if (kind == QLatin1String("X"))
             stats.expire(t);
+        else if (kind == QLatin1String("I"))
+            stats.interrupt();
         else
             stats.end(t);
     }
@@ -106,6 +109,10 @@ private slots:
                                             << QStringLiteral("1 1 0 0 0 0 0 1") << QStringLiteral("- - - 12.00 12.00");
         QTest::newRow("another station answers") << QStringList{s(0, "S", kRead2), s(30, "R", "07 03 04 09 E6 17 70 70 4C")}
                                                  << QStringLiteral("1 1 0 0 0 0 1 0") << QStringLiteral("- - - 30.00 30.00");
+        // The address read goes to FA and is answered by whichever station is there.
+        QTest::newRow("address read, answered by station 7")
+            << QStringList{s(0, "S", "FA 03 00 00 00 01 91 81"), s(15, "R", "07 03 02 00 07 71 86")}
+            << QStringLiteral("1 1 0 0 0 0 0 0") << QStringLiteral("- - - 15.00 15.00");
         QTest::newRow("stray block") << QStringList{s(0, "R", kReply2)} << QStringLiteral("0 0 0 0 0 0 0 0")
                                      << QStringLiteral("- - - - -");
         QTest::newRow("uneven periods, median of three")
@@ -123,6 +130,13 @@ private slots:
         QTest::newRow("write echo") << QStringList{s(0, "S", "01 06 0A 03 03 E8 7A AC"), s(9, "R", "01 06 0A 03"),
                                                    s(11, "R", "03 E8 7A AC")}
                                     << QStringLiteral("1 1 0 0 0 0 0 0") << QStringLiteral("- - - 11.00 11.00");
+        // The search takes the line while a reply is on its way, for longer
+        // than the reply timeout: that request is not judged, and the pause
+        // is no period.
+        QTest::newRow("line lent out mid-run")
+            << QStringList{s(0, "S", kRead2), s(45, "R", kReply2), s(50, "S", kRead2), s(60, "I"), s(5060, "X"),
+                           s(5100, "S", kRead2), s(5145, "R", kReply2), s(5150, "S", kRead2), s(5195, "R", kReply2)}
+            << QStringLiteral("4 3 0 0 0 0 0 0") << QStringLiteral("50.00 50.00 50.00 45.00 45.00");
         // After the run ends, single reads and their replies are not its own.
         QTest::newRow("reads after the end") << QStringList{s(0, "S", kRead2), s(20, "R", kReply2), s(1000, "S", kRead2),
                                                             s(1020, "R", kReply2), s(1500, "E"), s(3000, "S", kRead2),

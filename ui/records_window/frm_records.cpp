@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -25,7 +26,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -181,13 +181,8 @@ QWidget *frmRecords::buildChartTab()
     connect(cmdSavePng, &QPushButton::clicked, this, [this] {
         const QString path = askSavePath(QStringLiteral("保存图片"), QStringLiteral("曲线.png"),
                                          QStringLiteral("PNG 图片 (*.png)"));
-        if (path.isEmpty())
-            return;
-        // Beside the target first: a failed save leaves an older picture of that name whole.
-        QSaveFile out(path);
-        if (!out.open(QIODevice::WriteOnly) || !plotTrend->pictureWithCaption(savedCaption(QStringLiteral("ZPV-4120 曲线")).replace(QLatin1Char('\n'), QStringLiteral("　　")))
-                                      .save(&out, "PNG") || !out.commit())
-            showFileMessage(QStringLiteral("保存失败。"), QDir::toNativeSeparators(path));
+        if (!path.isEmpty())
+            savePictureTo(path);
     });
     plotTrend->setSpanSeconds(TrendChart::kSpanSeconds[1]);
     return page;
@@ -377,6 +372,23 @@ void frmRecords::saveDataTo(const QString &path)
     copy->end = rec.dropped() + rec.size();
     lblSaveState->setText(QStringLiteral("正在保存…"));
     copyNextSlice(this, copy);
+}
+
+void frmRecords::savePictureTo(const QString &path)
+{
+    if (refusedAsRecorded(path))
+        return;
+    QByteArray png;
+    QBuffer buffer(&png);
+    const QPixmap picture = plotTrend->pictureWithCaption(
+        savedCaption(QStringLiteral("ZPV-4120 曲线")).replace(QLatin1Char('\n'), QStringLiteral("　　")));
+    if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG")) {
+        showFileMessage(QStringLiteral("保存失败。"), QDir::toNativeSeparators(path));
+        return;
+    }
+    // Written as the other saves are: whole, beside the target first.
+    lblSaveState->setText(QStringLiteral("正在保存…"));
+    m_saver->start(path, [bytes = png.toStdString()] { return bytes; });
 }
 
 bool frmRecords::startRecordingTo(const QString &path)

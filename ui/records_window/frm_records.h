@@ -59,6 +59,7 @@ public:
     // What the buttons do once a file is chosen.
     void saveLogTo(const QString &path); // .csv as CSV, anything else as text
     void saveDataTo(const QString &path);
+    void savePictureTo(const QString &path); // the chart with its caption, as PNG
     bool startRecordingTo(const QString &path);
     void stopRecording();
     void copySelectedRows();

@@ -77,6 +77,8 @@ void RecordsRecorder::setSearchMarked(bool on)
 {
     // What arrived before the change belongs to what was going on before it.
     flushReceived();
+    if (on && !m_log.searchMarked())
+        m_stats.interrupt();
     m_log.setSearchMarked(on);
 }
 

@@ -51,7 +51,8 @@ public:
     QString lineContext() const;
 
     // While on, what goes over the line is the controller search's: its rows
-    // are marked so, and the line statistics of the polling run leave it out.
+    // are marked so, and the line statistics of the polling run leave it out
+    // (with the poll requests still waiting when the search took the line).
     void setSearchMarked(bool on);
 
     // The clock stamping what is recorded (the wall clock unless a bench or a

@@ -75,7 +75,10 @@ public:
             return false;
         }
         // Whatever changes how an ancestor draws, or where it lies under the
-        // control, changes the picture.
+        // control, changes the picture. The window moving on the screen moves
+        // everything in it alike: nothing changes beneath the control.
+        if (event->type() == QEvent::Move && static_cast<QWidget *>(watched)->isWindow())
+            return false;
         switch (event->type()) {
         case QEvent::Show:
             refresh();

@@ -275,17 +275,49 @@ private slots:
         QVERIFY(a.copy(0, 0, a.width(), 40) != b.copy(0, 0, b.width(), 40));
     }
 
+    // The controller search takes the line while a poll's reply is on its
+    // way and holds it for seconds: the run's counts neither miss that reply
+    // nor take the search's time for a polling period.
+    void searchLeavesThePollingCountsAlone()
+    {
+        Fixture f;
+        poll(f.w, 0, kReply);
+        poll(f.w, 50, kReply);
+        g_now = TimeUs(1e15 + 100'000);
+        emit f.w.MSComm1->bytesSent(kRequest);
+        f.w.recorder->setSearchMarked(true);
+        emit f.w.MSComm1->bytesArrived(kReply);
+        emit f.w.MSComm1->blockTaken(kReply);
+        const QByteArray probe = QByteArray::fromHex("FA0300000001" "9181");
+        for (int i = 0; i < 3; ++i) {
+            g_now = TimeUs(1e15 + 200'000 + i * 1'000'000);
+            emit f.w.MSComm1->bytesSent(probe);
+        }
+        f.w.recorder->setSearchMarked(false);
+        poll(f.w, 8000, kReply);
+        poll(f.w, 8050, kReply);
+        const LineStats::Summary s = f.w.recorder->stats().summary();
+        QCOMPARE(s.requests, std::uint64_t(5));
+        QCOMPARE(s.replies, std::uint64_t(4));
+        QCOMPARE(s.missing, std::uint64_t(0));
+        QCOMPARE(s.periodMaxMs.value_or(-1), 50.0);
+        // No later reply is paired with the request the search cut off.
+        QCOMPARE(s.replyMaxMs.value_or(-1), 0.0);
+    }
+
     // A save over the file being recorded is refused with a box, and the
     // recording goes on into the file as it was; any other name saves.
     void savesRefuseTheRecordedFile_data()
     {
-        QTest::addColumn<QString>("save"); // "data" or "log"
+        QTest::addColumn<QString>("save"); // "data", "log" or "picture"
         QTest::addColumn<QString>("name"); // as the save is given it
         QTest::addColumn<bool>("refused");
         QTest::newRow("data, same name") << "data" << "r.csv" << true;
         QTest::newRow("data, same file spelled otherwise") << "data" << "./sub/../r.csv" << true;
         QTest::newRow("log, same name") << "log" << "r.csv" << true;
         QTest::newRow("data, another name") << "data" << "other.csv" << false;
+        QTest::newRow("picture, same name") << "picture" << "r.csv" << true;
+        QTest::newRow("picture, another name") << "picture" << "曲线.png" << false;
     }
 
     void savesRefuseTheRecordedFile()
@@ -304,14 +336,19 @@ private slots:
         const QString target = dir.path() + QLatin1Char('/') + name;
         if (save == QLatin1String("data"))
             f.r->saveDataTo(target);
-        else
+        else if (save == QLatin1String("log"))
             f.r->saveLogTo(target);
+        else
+            f.r->savePictureTo(target);
         if (refused) {
             QTRY_COMPARE_WITH_TIMEOUT(catcher.messages.size(), 1, kHangMs);
             QCOMPARE(catcher.messages[0].text, QStringLiteral("不能保存到正在记录的文件。"));
         } else {
             QTRY_VERIFY_WITH_TIMEOUT(f.r->lblSaveState->text().startsWith(QStringLiteral("已保存")), kHangMs);
-            QCOMPARE(zpvtest::readCsvFile(target).size(), std::size_t(4));
+            if (save == QLatin1String("picture"))
+                QVERIFY(!QImage(target, "PNG").isNull());
+            else
+                QCOMPARE(zpvtest::readCsvFile(target).size(), std::size_t(4));
             QCOMPARE(catcher.messages.size(), 0);
         }
         QVERIFY(f.w.recorder->recording());
