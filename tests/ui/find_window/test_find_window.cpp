@@ -340,6 +340,7 @@ private slots:
         QCOMPARE(messages.texts(), QStringList{findtext::kDeviceLost});
         QVERIFY(f->runner().deviceLost());
         QVERIFY(!rig.w->MSComm1->PortOpen());
+        QCOMPARE(rig.w->frontLamp(), rig.w->imgNotConnected); // the main window shows the loss too
         QVERIFY(rig.w->Frame3->isEnabled()); // the main window is the operator's again
         QVERIFY(f->cmdFindQuick->isEnabled());
     }
