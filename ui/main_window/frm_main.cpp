@@ -146,7 +146,7 @@ void frmMain::showPortBusyWarning()
 
 void frmMain::openTried(bool opened)
 {
-    m_openFailure = opened ? QString() : explainOpenFailure(MSComm1->lastOpenAttempt(), m_ports->listNow());
+    m_openFailure = opened ? QString() : openFailureReason();
     imgNotConnected->setToolTip(opened ? m_lampToolTip : m_lampToolTip + QLatin1Char('\n') + m_openFailure);
 }
 
