@@ -34,7 +34,7 @@ struct ScanRange {
 
 struct TryLimits {
     int timeoutMs = 0;  // after the request's line time; 0: from the line
-    int retries = 1;    // more tries on silence
+    int retries = 1;    // more tries on silence; a full scan's also on bytes that are no whole reply
 };
 
 // One request to put on the line.

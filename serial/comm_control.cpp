@@ -281,16 +281,8 @@ bool CommControl::Output(const QByteArray &bytes)
 void CommControl::onReadyRead()
 {
     const QByteArray chunk = m_port.readAll();
-    takeChunk(chunk.constData(), std::size_t(chunk.size()));
-}
-
-void CommControl::takeChunk(const char *data, std::size_t len)
-{
-    // Built only for an observer: the read path itself never needs the copy.
-    static const QMetaMethod arrived = QMetaMethod::fromSignal(&CommControl::bytesArrived);
-    if (isSignalConnected(arrived))
-        emit bytesArrived(QByteArray(data, qsizetype(len)));
-    m_received.append(data, len);
+    emit bytesArrived(chunk);
+    m_received.append(chunk.constData(), std::size_t(chunk.size()));
     // Already a turn of the event loop: what this chunk makes due goes out
     // now, not one more turn later; anything already queued keeps its place.
     if (!m_deliveryQueued && m_received.due())

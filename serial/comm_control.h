@@ -111,7 +111,6 @@ private:
     void closePort();
 
     void onReadyRead();
-    void takeChunk(const char *data, std::size_t len);
     void onError(QSerialPort::SerialPortError error);
     void loseDevice();
     void scheduleDelivery();

@@ -16,6 +16,7 @@ SearchRunner::SearchRunner(CommControl &line, QObject *parent) : QObject(parent)
     }
     connect(&m_gap, &QTimer::timeout, this, &SearchRunner::send);
     connect(&m_wait, &QTimer::timeout, this, &SearchRunner::judge);
+    connect(&m_line, &CommControl::bytesArrived, this, &SearchRunner::onArrived);
     connect(&m_line, &CommControl::OnComm, this, &SearchRunner::onComm);
 }
 
@@ -76,6 +77,16 @@ void SearchRunner::send()
     m_wait.start(m_try.waitMs);
 }
 
+void SearchRunner::onArrived(const QByteArray &chunk)
+{
+    // Watched as it comes, taken only once whole or timed out: a reply in
+    // pieces stays one block for the records, as the main window takes it.
+    if (!m_running || m_stopped || !m_wait.isActive())
+        return;
+    m_got += chunk;
+    m_lastByteMs = double(m_sinceSend.nsecsElapsed()) / 1e6;
+}
+
 void SearchRunner::onComm()
 {
     if (!m_running || m_stopped)
@@ -88,8 +99,6 @@ void SearchRunner::onComm()
     }
     if (m_line.CommEvent() != CommControl::EvReceive || !m_wait.isActive())
         return;
-    m_got += m_line.Input();
-    m_lastByteMs = double(m_sinceSend.nsecsElapsed()) / 1e6;
     const auto *bytes = reinterpret_cast<const std::uint8_t *>(m_got.constData());
     const std::size_t expected = wholeReplyLength(bytes, std::size_t(m_got.size()));
     if (expected > 0 && std::size_t(m_got.size()) >= expected)
@@ -101,8 +110,9 @@ void SearchRunner::judge()
     m_wait.stop();
     if (!m_running || m_stopped)
         return;
-    m_search.answer(reinterpret_cast<const std::uint8_t *>(m_got.constData()), std::size_t(m_got.size()),
-                    m_got.isEmpty() ? m_try.waitMs : m_lastByteMs);
+    const QByteArray got = m_line.Input();
+    m_search.answer(reinterpret_cast<const std::uint8_t *>(got.constData()), std::size_t(got.size()),
+                    got.isEmpty() ? m_try.waitMs : m_lastByteMs);
     emit progressed();
     nextTry();
 }

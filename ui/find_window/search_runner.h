@@ -37,6 +37,7 @@ private:
     // The next try, sent once the line has been quiet its frame gap or settleMs.
     void nextTry(int settleMs = 0);
     void send();
+    void onArrived(const QByteArray &chunk);
     void onComm();
     void judge();
     void finish();
@@ -49,6 +50,7 @@ private:
     QElapsedTimer m_sinceSend;
     QElapsedTimer m_clock;
     qint64 m_elapsedMs = -1;
+    // What arrived for the try in hand, to tell when its reply is whole.
     QByteArray m_got;
     double m_lastByteMs = 0;
     bool m_running = false;

@@ -48,6 +48,12 @@ frmMain::frmMain(std::unique_ptr<PortLister> lister, QWidget *parent)
     connect(cmdCom, &QPushButton::clicked, this, &frmMain::cmdCom_Click);
     connect(Command1, &QPushButton::clicked, this, &frmMain::Command1_Click);
     m_replyHandling = connect(MSComm1, &CommControl::OnComm, this, &frmMain::MSComm1_OnComm);
+    // A line that went away shows at once, not only at the next command, and
+    // also while a search holds the line and the reply handling is off.
+    connect(MSComm1, &CommControl::OnComm, this, [this] {
+        if (MSComm1->CommEvent() == CommControl::EvDeviceLost)
+            bringToFront(Lamp::NotConnected);
+    });
     connect(comDoOnce, &QPushButton::clicked, this, &frmMain::comDoOnce_Click);
     connect(cmdOneM, &QPushButton::clicked, this, &frmMain::cmdOneM_Click);
     connect(cmdStopOnce, &QPushButton::clicked, this, &frmMain::cmdStopOnce_Click);
@@ -140,7 +146,7 @@ void frmMain::showPortBusyWarning()
 
 void frmMain::openTried(bool opened)
 {
-    m_openFailure = opened ? QString() : explainOpenFailure(MSComm1->lastOpenAttempt(), m_ports->listNow());
+    m_openFailure = opened ? QString() : openFailureReason();
     imgNotConnected->setToolTip(opened ? m_lampToolTip : m_lampToolTip + QLatin1Char('\n') + m_openFailure);
 }
 

@@ -17,12 +17,8 @@ void frmMain::MSComm1_OnComm()
     if (state.RecvCount < std::numeric_limits<std::int32_t>::max())
         ++state.RecvCount;
     lblErrCounter->setText(QString::number(state.RecvCount));
-    if (MSComm1->CommEvent() != CommControl::EvReceive) {
-        // A line that went away shows at once, not only at the next command.
-        if (MSComm1->CommEvent() == CommControl::EvDeviceLost)
-            bringToFront(Lamp::NotConnected);
+    if (MSComm1->CommEvent() != CommControl::EvReceive)
         return;
-    }
 
     const QByteArray block = MSComm1->Input();
     MSComm1->setInBufferCount(0);

@@ -326,6 +326,43 @@ private slots:
         QCOMPARE(windowState(*rig.w), before);
     }
 
+    // A reply that reaches the tool in pieces, as from a USB adapter, is one
+    // record, whole and paired with its request, not one faulty row per piece.
+    void splitReplyIsOneRecord_data()
+    {
+        QTest::addColumn<bool>("quick");
+        QTest::addColumn<int>("replies");
+        QTest::newRow("quick find: address read and confirming read at five rates") << true << 10;
+        QTest::newRow("full scan of 4 to 6 at 9600") << false << 1;
+    }
+    void splitReplyIsOneRecord()
+    {
+        QFETCH(bool, quick);
+        QFETCH(int, replies);
+        Rig rig({"--steady", "--address", "5", "--split", "2", "--split-gap", "10"});
+        QVERIFY(rig.sim.ok());
+        MessageCatcher messages;
+        const std::size_t logBefore = rig.w->recorder->log().size();
+        frmFind *f = openFind(*rig.w);
+        f->txtFindFrom->setText(QStringLiteral("4"));
+        f->txtFindTo->setText(QStringLiteral("6"));
+        for (std::size_t i = 0; i < f->chkFindRate.size(); ++i)
+            f->chkFindRate[i]->setChecked(i == 2);
+        (quick ? f->cmdFindQuick : f->cmdFindScan)->click();
+        QVERIFY(waitIdle(f));
+        QCOMPARE(rowsOf(f).split(QLatin1Char(',')).first(), QStringLiteral("5@9600"));
+        QTest::qWait(300); // the last reply's row is written after a quiet spell
+        QStringList received;
+        const auto &log = rig.w->recorder->log();
+        for (std::size_t i = logBefore; i < log.size(); ++i)
+            if (log.at(i).direction == zpv::rec::Direction::Received)
+                received << QString::fromStdString(log.at(i).hexText())
+                                + (log.at(i).fault || !log.at(i).hasRequest ? QStringLiteral(" !") : QString());
+        QCOMPARE(messages.texts(), QStringList());
+        QCOMPARE(received.size(), replies);
+        QCOMPARE(received.filter(QStringLiteral(" !")), QStringList());
+    }
+
     void deviceLostStopsAndSaysSo()
     {
         Rig rig({"--steady", "--address", "200"});
@@ -340,6 +377,7 @@ private slots:
         QCOMPARE(messages.texts(), QStringList{findtext::kDeviceLost});
         QVERIFY(f->runner().deviceLost());
         QVERIFY(!rig.w->MSComm1->PortOpen());
+        QCOMPARE(rig.w->frontLamp(), rig.w->imgNotConnected); // the main window shows the loss too
         QVERIFY(rig.w->Frame3->isEnabled()); // the main window is the operator's again
         QVERIFY(f->cmdFindQuick->isEnabled());
     }
