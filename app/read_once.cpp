@@ -5,9 +5,12 @@
 #include "serial/comm_control.h"
 #include "frm_main.h"
 #include "serial/port_control.h"
+#include "serial/port_lookup.h"
+#include "serial/port_map.h"
 
 #include <QComboBox>
 #include <QEventLoop>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -52,14 +55,22 @@ QString replyFault(const QByteArray &got, const QByteArray &request)
 
 int readRegistersOnce(const ReadOnceOptions &o)
 {
-    // A device named on the command line is COM1, by the tool's one port rule.
-    if (!o.device.isEmpty())
-        qputenv("ZPV4120_COM1", o.device.toLocal8Bit());
+    // The device asked for becomes COM1 by the tool's one port rule: a device
+    // named on the command line as it is, another entry as the port map finds
+    // it. Start-up opens COM1, and must not open some other port's device on
+    // the way (on a bench that may be another controller's line).
+    QString asked = o.device;
+    if (asked.isEmpty() && o.port != 1) {
+        PortMap ports(makeSystemPortLister());
+        ports.lookup();
+        asked = ports.device(o.port);
+    }
+    if (!asked.isEmpty())
+        qputenv("ZPV4120_COM1", QFile::encodeName(asked));
     frmMain w; // start-up opens COM1 at 9600 as it does for the window
     CommControl &line = *w.MSComm1;
-    if (o.port != 1 || o.baud != 9600) {
+    if (o.baud != 9600) {
         line.setPortOpen(false);
-        line.setCommPort(std::int16_t(o.port));
         line.setSettings(PortControl::settingsText(o.baud));
         line.setPortOpen(true);
     }

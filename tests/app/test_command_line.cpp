@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 namespace {
 
 struct Run {
@@ -264,6 +267,34 @@ private slots:
             QVERIFY2(r.err.startsWith(QStringLiteral("zpv4120: COM%1 (").arg(comEntry)), qPrintable(r.err));
             QCOMPARE(r.out, QString());
         }
+    }
+
+    // Another entry asked for: the start-up open of COM1 must not touch COM1's
+    // device on the way (on a bench it may be another controller's line).
+    void readOnceOpensOnlyThePortAsked()
+    {
+        SimProcess sim(QStringList{QStringLiteral("--steady")});
+        QVERIFY(sim.ok());
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString com1 = dir.filePath(QStringLiteral("com1"));
+        {
+            QFile f(com1);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(watch >= 0);
+        QVERIFY(::inotify_add_watch(watch, QFile::encodeName(com1).constData(), IN_OPEN) >= 0);
+        QProcessEnvironment env = noDisplay();
+        env.insert(QStringLiteral("ZPV4120_COM1"), com1);
+        env.insert(QStringLiteral("ZPV4120_COM3"), sim.path());
+        const Run r = run(QStringList{QStringLiteral("--read-once"), QStringLiteral("--port"), QStringLiteral("3")}, env);
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out.split(QLatin1Char('\n')).value(0), QStringLiteral("25.34"));
+        char events[4096];
+        const ssize_t n = ::read(watch, events, sizeof events);
+        ::close(watch);
+        QVERIFY2(n < 0, "COM1's device was opened");
     }
 
     void readOnceOptionErrors_data()
