@@ -13,7 +13,7 @@
 //                                   a second simulator giving bad CRCs on COM2
 #include "bench_support.h"
 
-#include "codec/number_text.h"
+#include "tests/support/row_registers.h"
 #include "serial/comm_control.h"
 #include "app_setup.h"
 #include "background_save.h"
@@ -46,13 +46,13 @@ const QByteArray kReply = QByteArray::fromHex("01031A09E6177000000BB807D00064000
 zpv::rec::TimeUs g_fakeNow = 0;
 zpv::rec::TimeUs fakeClock() { return g_fakeNow; }
 
-// The numbers the boxes show, as a read that wrote them would report them.
-std::array<std::optional<double>, 13> shownValues(const frmMain &w)
+// The registers of the texts the boxes show, as a read that wrote them would report them.
+std::array<std::uint16_t, 13> shownRegisters(const frmMain &w)
 {
-    std::array<std::optional<double>, 13> values;
-    for (std::size_t k = 0; k < values.size(); ++k)
-        values[k] = zpv::parseNumber(w.txtValue[k]->text().toStdString());
-    return values;
+    std::array<std::uint16_t, 13> registers{};
+    for (std::size_t k = 0; k < registers.size(); ++k)
+        registers[k] = registerFor(int(k), w.txtValue[k]->text());
+    return registers;
 }
 
 // One poll's worth of records, as the window's signals carry them: the
@@ -68,7 +68,7 @@ void layDownCycle(frmMain &w, double seconds)
     w.txtValue[0]->setText(QString::number(t, 'f', 2));
     w.txtValue[1]->setText(QString::number(h, 'f', 2));
     w.txtValue[2]->setText(t > 25.5 ? QStringLiteral("1") : QStringLiteral("0"));
-    w.reportRows(0x1FFF, shownValues(w));
+    w.reportRows(0x1FFF, shownRegisters(w), 1);
 }
 
 // `hours` of polls at periodMs ending `endsAgoHours` before now.
@@ -119,13 +119,13 @@ int closedBench(int seconds)
     const auto perPoll = [&](bool attached) {
         w.recorder->setAttached(attached);
         const int n = 20000;
-        const auto values = shownValues(w);
+        const auto registers = shownRegisters(w);
         const std::int64_t c0 = bench::cpuNs();
         for (int i = 0; i < n; ++i) {
             emit w.MSComm1->bytesSent(kRequest);
             emit w.MSComm1->bytesArrived(kReply);
             emit w.MSComm1->blockTaken(kReply);
-            w.reportRows(0x1FFF, values);
+            w.reportRows(0x1FFF, registers, 1);
         }
         return double(bench::cpuNs() - c0) / n / 1000;
     };

@@ -5,6 +5,7 @@
 #include "records/whole_file.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,7 @@ namespace zpv::rec {
 
 // One field, quoted when it holds a comma, a quote or a line break.
 std::string csvField(std::string_view text);
+void appendCsvField(std::string &out, std::string_view text);
 // Fields joined by commas, ended with CRLF.
 std::string csvLine(const std::vector<std::string> &fields);
 
@@ -30,16 +32,32 @@ private:
 };
 
 std::string readingsCsvHeader();
-// Row `row` of the table.
+// Row `row` of the table: time, offset, station, port, rate, the thirteen
+// rows' texts, the verdict.
 std::string readingsCsvLine(const ReadingsTable &table, std::size_t row, int offsetMinutes);
+void appendReadingsCsvLine(std::string &out, const ReadingsTable &table, std::size_t row, int offsetMinutes);
 std::string trafficCsvHeader();
 std::string trafficCsvLine(const TrafficEntry &e, int offsetMinutes);
 
-// Whole documents, mark and header first, for saving what is held.
-std::string readingsCsvDocument(const ReadingsTable &table);
-std::string trafficCsvDocument(const std::deque<TrafficEntry> &rows);
+// A save's pieces stop once they pass this size: memory stays bounded however
+// many rows are saved.
+constexpr std::size_t kPieceBytes = 1 << 20;
+
+// Whole documents as the pieces writeWholeFile takes, mark and header first,
+// for saving what is held. Each keeps what it is given alive.
+NextPiece readingsCsvPieces(std::shared_ptr<const ReadingsTable> table);
+NextPiece trafficCsvPieces(std::shared_ptr<const std::vector<TrafficEntry>> rows);
 // The log as plain text, one row a line, tab-separated, after the header
 // lines given (each starting "# ", saying when and on which line).
+NextPiece trafficTextPieces(std::shared_ptr<const std::vector<TrafficEntry>> rows, std::string header = {});
+// Every piece joined, for the tests and small files.
+std::string wholeDocument(const NextPiece &next);
+std::string readingsCsvDocument(const ReadingsTable &table);
+std::string trafficCsvDocument(const std::deque<TrafficEntry> &rows);
 std::string trafficTextDocument(const std::deque<TrafficEntry> &rows, const std::string &header = {});
+
+// "# 站号 1, 42 · 9600, 19200 bit/s": the stations and rates the rows span,
+// for the text log's header ("" when the rows name none).
+std::string trafficSpanLine(const std::vector<TrafficEntry> &rows);
 
 } // namespace zpv::rec

@@ -18,10 +18,27 @@ bool failWith(int err, std::string *errorText)
     return false;
 }
 
-bool writeInPlace(const std::filesystem::path &path, const std::string &content, std::string *errorText)
+// Every piece, written as it comes.
+bool writePieces(RawFile &f, const NextPiece &next)
+{
+    std::string piece;
+    for (;;) {
+        piece.clear();
+        const bool more = next(piece);
+        if (!piece.empty() && !f.writeAll(piece))
+            return false;
+        if (!more)
+            return true;
+    }
+}
+
+// Writes a file's whole content into f.
+using Body = std::function<bool(RawFile &f)>;
+
+bool writeInPlace(const std::filesystem::path &path, const Body &content, std::string *errorText)
 {
     RawFile f;
-    if (!f.open(path, RawFile::Mode::Append) || !f.writeAll(content))
+    if (!f.open(path, RawFile::Mode::Append) || !content(f))
         return failWith(errno, errorText);
     if (!f.close())
         return failWith(errno, errorText);
@@ -45,9 +62,23 @@ bool openTemporary(const std::filesystem::path &target, RawFile &f, std::filesys
     return false;
 }
 
+bool writeBody(const std::filesystem::path &path, const Body &content, std::string *errorText);
+
 } // namespace
 
 bool writeWholeFile(const std::filesystem::path &path, const std::string &content, std::string *errorText)
+{
+    return writeBody(path, [&content](RawFile &f) { return f.writeAll(content); }, errorText);
+}
+
+bool writeWholeFile(const std::filesystem::path &path, const NextPiece &next, std::string *errorText)
+{
+    return writeBody(path, [&next](RawFile &f) { return writePieces(f, next); }, errorText);
+}
+
+namespace {
+
+bool writeBody(const std::filesystem::path &path, const Body &content, std::string *errorText)
 {
     std::error_code ec;
     std::filesystem::path target = path;
@@ -69,7 +100,7 @@ bool writeWholeFile(const std::filesystem::path &path, const std::string &conten
     std::filesystem::path temp;
     if (!openTemporary(target, f, temp))
         return failWith(errno, errorText);
-    bool ok = f.writeAll(content) && (!old.known || f.setMode(old.mode)) && f.sync();
+    bool ok = content(f) && (!old.known || f.setMode(old.mode)) && f.sync();
     int err = errno;
     if (!f.close() && ok) {
         ok = false;
@@ -89,5 +120,7 @@ bool writeWholeFile(const std::filesystem::path &path, const std::string &conten
     }
     return failWith(err, errorText);
 }
+
+} // namespace
 
 } // namespace zpv::rec

@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace zpv::rec {
@@ -10,5 +11,12 @@ namespace zpv::rec {
 // as it was, and no piece of the new one behind. A device or a pipe given as
 // the target is written in place.
 bool writeWholeFile(const std::filesystem::path &path, const std::string &content, std::string *errorText);
+
+// Content made a piece at a time, so that a large file is never held whole:
+// each call puts the next piece into out (given empty) and returns false
+// once nothing is left.
+using NextPiece = std::function<bool(std::string &out)>;
+// The same whole-or-nothing write, each piece written as it is made.
+bool writeWholeFile(const std::filesystem::path &path, const NextPiece &next, std::string *errorText);
 
 } // namespace zpv::rec

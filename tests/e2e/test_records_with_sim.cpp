@@ -242,16 +242,19 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!w.MSComm1->PortOpen(), kHangMs);
         const Table t = readCsvFile(streamed);
         QCOMPARE(t.size(), std::size_t(w.recorder->rowsRecorded() + 1));
-        QCOMPARE(t[0].size(), std::size_t(16));
-        QCOMPARE(QString::fromStdString(t[0][2]), QStringLiteral("温度值 (℃)"));
+        QCOMPARE(t[0].size(), std::size_t(19));
+        QCOMPARE(QString::fromStdString(t[0][5]), QStringLiteral("温度值 (℃)"));
         const ReadingsRecord &rec = w.recorder->readings();
         const std::size_t first = rec.size() - (t.size() - 1);
         for (std::size_t i = 1; i < t.size(); ++i) {
             QStringList texts;
-            for (std::size_t k = 2; k < 15; ++k)
+            for (std::size_t k = 5; k < 18; ++k)
                 texts << QString::fromStdString(t[i][k]);
             QCOMPARE(texts, rowTextsOf(rec, first + i - 1));
-            QCOMPARE(QString::fromStdString(t[i][15]), QStringLiteral("正常"));
+            QCOMPARE(t[i][2], std::string("1"));
+            QCOMPARE(t[i][3], std::string("COM1"));
+            QCOMPARE(t[i][4], std::string("9600"));
+            QCOMPARE(QString::fromStdString(t[i][18]), QStringLiteral("正常"));
             // Local time, and its offset from UTC beside it.
             const QDateTime when = QDateTime::fromString(
                 QString::fromStdString(t[i][0]).replace(QLatin1Char(' '), QLatin1Char('T'))
@@ -280,15 +283,20 @@ private slots:
         QFile txt(logTxt);
         QVERIFY(txt.open(QIODevice::ReadOnly));
         QStringList lines = QString::fromUtf8(txt.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        // The header first: what, when, which line.
-        QCOMPARE(lines.mid(0, 3).filter(QRegularExpression(QStringLiteral("^# "))).size(), 3);
+        // The header first: what, when, what the rows span, the line at saving.
+        QCOMPARE(lines.mid(0, 4).filter(QRegularExpression(QStringLiteral("^# "))).size(), 4);
         QCOMPARE(lines[0], QStringLiteral("# ZPV-4120 通信记录"));
         QVERIFY2(lines[1].startsWith(QStringLiteral("# 保存于 ") + QDate::currentDate().toString(Qt::ISODate)),
                  qPrintable(lines[1]));
-        QVERIFY2(lines[2].startsWith(QStringLiteral("# COM1 (")) && lines[2].contains(QStringLiteral("9600,N,8,1 · 站号 1")),
-                 qPrintable(lines[2]));
-        lines = lines.mid(3);
+        QCOMPARE(lines[2], QStringLiteral("# 所含：全部 %1 行，站号 1").arg(w.recorder->log().size()));
+        QVERIFY2(lines[3].startsWith(QStringLiteral("# 保存时的线路：COM1 ("))
+                     && lines[3].contains(QStringLiteral("9600,N,8,1 · 站号 1")),
+                 qPrintable(lines[3]));
+        lines = lines.mid(4);
         QCOMPARE(lines.size(), int(w.recorder->log().size()));
+        // Each row's time carries its date.
+        QVERIFY2(QRegularExpression(QStringLiteral(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\t)")).match(lines[0]).hasMatch(),
+                 qPrintable(lines[0]));
         QVERIFY(lines[0].contains(QStringLiteral("\t发送\t01 03 00 00 00 0D 84 0F\t站号 1")));
         const QString logCsv = dir.filePath(QStringLiteral("log.csv"));
         r->saveLogTo(logCsv);

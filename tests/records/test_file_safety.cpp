@@ -25,9 +25,8 @@ ReadingsRecord recordOf(int rows)
 {
     ReadingsRecord record;
     for (int i = 0; i < rows; ++i) {
-        RowTextArray t{std::to_string(20 + i % 10) + ".60", "63.00", "1", "30.00", "20.00", "0.50", "0.00",
-                       "80.00", "40.00", "1.00", "0.00", "1", "9600"};
-        record.add(TimeUs(1'798'714'164'000'000) + TimeUs(i) * 50'000, t);
+        const RegisterArray r{std::uint16_t(2060 + 100 * (i % 10)), 6300, 1, 3000, 2000, 50, 0, 8000, 4000, 100, 0, 1, 9600};
+        record.add(TimeUs(1'798'714'164'000'000) + TimeUs(i) * 50'000, 0x1FFF, r);
     }
     return record;
 }
@@ -136,9 +135,9 @@ private slots:
         const Table t = readCsvFile(path);
         QCOMPARE(t.size(), std::size_t(stream.rowsWritten() + 1));
         for (std::size_t r = 1; r < t.size(); ++r)
-            QCOMPARE(t[r].size(), std::size_t(16));
-        QCOMPARE(t.back()[3], std::string("63.00")); // the last row has all its fields
-        QCOMPARE(t.back()[15], std::string("正常"));
+            QCOMPARE(t[r].size(), std::size_t(19));
+        QCOMPARE(t.back()[6], std::string("63.00")); // the last row has all its fields
+        QCOMPARE(t.back()[18], std::string("正常"));
     }
 
     // A recording that cannot even write its header leaves no empty file.

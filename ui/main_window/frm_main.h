@@ -106,7 +106,7 @@ public:
     LineFeed *feed = nullptr;
     // Tells the feed that a register read wrote the rows whose bits are set
     // (bit k: txtValue k), with the numbers those rows show.
-    void reportRows(unsigned rowMask, const std::array<std::optional<double>, 13> &values);
+    void reportRows(unsigned rowMask, const std::array<std::uint16_t, 13> &registers, int station);
     // Keeps the traffic and the readings for the records window, open or not.
     RecordsRecorder *recorder = nullptr;
     frmRecords *records = nullptr; // made on first use

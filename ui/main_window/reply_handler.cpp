@@ -34,7 +34,7 @@ void frmMain::MSComm1_OnComm()
             rowsWritten |= 1u << row;
         }
     if (rowsWritten)
-        reportRows(rowsWritten, update.values);
+        reportRows(rowsWritten, update.registers, block.isEmpty() ? 0 : std::uint8_t(block[0]));
     if (update.addressText) {
         const QString address = QString::fromStdString(*update.addressText);
         txtSetID[0]->setText(address);
@@ -43,17 +43,19 @@ void frmMain::MSComm1_OnComm()
     bringToFront(Lamp::Connected);
 }
 
-void frmMain::reportRows(unsigned rowMask, const std::array<std::optional<double>, 13> &values)
+void frmMain::reportRows(unsigned rowMask, const std::array<std::uint16_t, 13> &registers, int station)
 {
-    // The thirteen texts cost a copy per read: gathered only for a listener.
     if (!feed->rowsWatched())
         return;
     RowsShown shown;
     shown.mask = rowMask;
-    for (std::size_t row = 0; row < txtValue.size(); ++row) {
-        shown.texts[row] = txtValue[row]->text().toStdString();
-        if (rowMask >> row & 1u)
-            shown.values[row] = values[row];
-    }
+    shown.registers = registers;
+    shown.station = station;
+    shown.port = MSComm1->CommPort();
+    shown.baud = MSComm1->baudRate();
+    // A box the operator typed into and no read has written since.
+    for (std::size_t row = 0; row < txtValue.size(); ++row)
+        if (!(rowMask >> row & 1u) && txtValue[row]->isModified())
+            shown.typed[row] = txtValue[row]->text().toStdString();
     emit feed->rowsShown(shown);
 }

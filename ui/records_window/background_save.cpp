@@ -20,11 +20,25 @@ BackgroundSave::~BackgroundSave()
 
 void BackgroundSave::start(const QString &path, Make make)
 {
+    run(path, [make = std::move(make)](const std::filesystem::path &target, std::string *reason) {
+        return zpv::rec::writeWholeFile(target, make(), reason);
+    });
+}
+
+void BackgroundSave::start(const QString &path, zpv::rec::NextPiece pieces)
+{
+    run(path, [pieces = std::move(pieces)](const std::filesystem::path &target, std::string *reason) {
+        return zpv::rec::writeWholeFile(target, pieces, reason);
+    });
+}
+
+void BackgroundSave::run(const QString &path, Write write)
+{
     const std::filesystem::path target = fsPath(path);
     QPointer<BackgroundSave> self(this);
-    QThread *thread = QThread::create([self, path, target, make = std::move(make)] {
+    QThread *thread = QThread::create([self, path, target, write = std::move(write)] {
         std::string reason;
-        const bool ok = zpv::rec::writeWholeFile(target, make(), &reason);
+        const bool ok = write(target, &reason);
         const QString why = QString::fromLocal8Bit(reason.c_str());
         QMetaObject::invokeMethod(
             self.data(), [self, path, ok, why] {

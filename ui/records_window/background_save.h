@@ -2,6 +2,8 @@
 #include <QObject>
 #include <QString>
 
+#include "records/whole_file.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,11 +21,16 @@ public:
 
     // make runs on the worker: give it copies of what it formats.
     void start(const QString &path, Make make);
+    // The same, the content made and written a piece at a time.
+    void start(const QString &path, zpv::rec::NextPiece pieces);
 
 signals:
     // reason is empty on success.
     void finished(const QString &path, bool ok, const QString &reason);
 
 private:
+    using Write = std::function<bool(const std::filesystem::path &target, std::string *reason)>;
+    void run(const QString &path, Write write);
+
     std::vector<QThread *> m_threads;
 };

@@ -5,15 +5,21 @@
 #include <QString>
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 
-// What one register read showed: bit k of `mask` set when it wrote row k, the
-// thirteen row texts as they then stand, and the numbers of the rows it wrote.
+// What one register read showed: bit k of `mask` set when it wrote row k,
+// with the register value it wrote there (the register map makes the text
+// and number from it); the texts the operator typed into rows it did not
+// reach; which station answered, on which port (n of COMn) and at what rate.
 struct RowsShown {
     unsigned mask = 0;
-    std::array<std::string, 13> texts;
-    std::array<std::optional<double>, 13> values;
+    std::array<std::uint16_t, 13> registers{};
+    std::array<std::optional<std::string>, 13> typed;
+    int station = 0;
+    int port = 0;
+    std::int32_t baud = 0;
 };
 
 // All the records learn from the window that drives the line: the traffic,

@@ -106,9 +106,10 @@ void RecordsRecorder::flushReceived()
 void RecordsRecorder::onRows(const RowsShown &rows)
 {
     const TimeUs t = m_clock();
-    m_readings.add(t, rows.texts, m_lastBlockVerdict);
-    m_trend.add(t, rows.mask, rows.values, m_lastBlockVerdict == Verdict::Good);
+    m_readings.add(t, rows.mask, rows.registers, m_lastBlockVerdict, rows.station, LineUsed{rows.port, rows.baud},
+                   &rows.typed);
     ++m_generation;
+    ++m_readingsGeneration;
     if (m_stream.isOpen()
         && !m_stream.append(readingsCsvLine(m_readings.table(), m_readings.size() - 1, m_offsets.at(t)))) {
         QString reason = fileErrorReason(m_stream.error(), m_stream.errorText());

@@ -3,6 +3,7 @@
 // following and decimation. The recorder is fed through the window's own
 // feed, with a clock of the test's.
 #include "support/csv_reader.h"
+#include "support/row_registers.h"
 #include "support/message_catcher.h"
 #include "support/waits.h"
 #include "codec/number_text.h"
@@ -45,18 +46,20 @@ const QByteArray kReply = QByteArray::fromHex("01031A09E6177000000BB807D00064000
 const QByteArray kBadReply = QByteArray::fromHex("01031A09E6177000000BB807D000640000"
                                                  "1B580FA000C80000000125801830");
 
-// One poll as the line and the reply handling report it, `ms` after 1e15 us.
-void poll(frmMain &w, double ms, const QByteArray &reply, const QString &temperature = QStringLiteral("25.34"))
+// One poll as the line and the reply handling report it, `ms` after 1e15 us:
+// the read writes the texts the boxes show, with `temperature` in row 0.
+void poll(frmMain &w, double ms, const QByteArray &reply, const QString &temperature = QStringLiteral("25.34"),
+          int station = 1)
 {
     g_now = TimeUs(1e15 + ms * 1000);
     emit w.MSComm1->bytesSent(kRequest);
     emit w.MSComm1->bytesArrived(reply);
     emit w.MSComm1->blockTaken(reply);
     w.txtValue[0]->setText(temperature);
-    std::array<std::optional<double>, 13> values;
-    for (std::size_t k = 0; k < values.size(); ++k)
-        values[k] = zpv::parseNumber(w.txtValue[k]->text().toStdString());
-    w.reportRows(0x1FFF, values);
+    std::array<std::uint16_t, 13> registers{};
+    for (std::size_t k = 0; k < registers.size(); ++k)
+        registers[k] = registerFor(int(k), w.txtValue[k]->text());
+    w.reportRows(0x1FFF, registers, station);
 }
 
 // A base, so COM1 is mapped away before the window, built next, opens it:
@@ -127,11 +130,12 @@ private slots:
     {
         ReadingsRecord record(3);
         ReadingsModel model(record);
+        // Row 2 (继电状态) shows its register as a whole number.
+        const int column = ReadingsModel::FirstRow + 2;
         const auto add = [&](int i) {
-            RowTextArray texts;
-            texts.fill("0");
-            texts[0] = std::to_string(i);
-            record.add(TimeUs(i), texts);
+            RegisterArray registers{};
+            registers[2] = std::uint16_t(i);
+            record.add(TimeUs(i), 0x1FFF, registers, zpv::Verdict::Good, 40 + i, LineUsed{3, 19200});
         };
         QCOMPARE(model.rowCount(), 0);
         add(1);
@@ -142,17 +146,25 @@ private slots:
         add(4);
         model.sync();
         QCOMPARE(model.rowCount(), 3);
-        QCOMPARE(model.index(0, 1).data().toString(), QStringLiteral("2"));
+        QCOMPARE(model.index(0, column).data().toString(), QStringLiteral("2"));
         for (int i = 5; i <= 12; ++i)
             add(i);
         model.sync();
         QCOMPARE(model.rowCount(), 3);
         QStringList shown;
         for (int r = 0; r < 3; ++r)
-            shown << model.index(r, 1).data().toString();
+            shown << model.index(r, column).data().toString();
         QCOMPARE(shown, QStringList({"10", "11", "12"}));
-        QCOMPARE(model.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("温度值"));
-        QCOMPARE(model.columnCount(), 15);
+        // Each row names the station that answered, the port and the rate.
+        QCOMPARE(model.index(2, ReadingsModel::Station).data().toInt(), 52);
+        QCOMPARE(model.index(2, ReadingsModel::Port).data().toString(), QStringLiteral("COM3"));
+        QCOMPARE(model.index(2, ReadingsModel::Rate).data().toString(), QStringLiteral("19200"));
+        QCOMPARE(model.index(2, ReadingsModel::FirstRow).data().toString(), QStringLiteral("0.00"));
+        QStringList headers;
+        for (int c = 0; c <= ReadingsModel::FirstRow; ++c)
+            headers << model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        QCOMPARE(headers, QStringList({"时间", "站号", "串口", "通信波特率", "温度值"}));
+        QCOMPARE(model.columnCount(), 18);
         QCOMPARE(model.headerData(ReadingsModel::kStatusColumn, Qt::Horizontal, Qt::DisplayRole).toString(),
                  QStringLiteral("状态"));
     }
@@ -226,15 +238,16 @@ private slots:
         f.r->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.r));
         TrendChart *plot = f.r->plotTrend;
-        plot->refresh(f.w.recorder->trend());
+        plot->refresh(f.w.recorder->readings());
         plot->replot(QCustomPlot::rpImmediateRefresh);
         QVERIFY(plot->showsEmpty());
+        QCOMPARE(plot->emptyText(), QStringLiteral("尚无读数"));
 
         f.w.txtValue[3]->setText(QStringLiteral("30.00"));
         f.w.txtValue[4]->setText(QStringLiteral("29.90"));
         for (int i = 0; i < 3; ++i)
             poll(f.w, i * 500.0, kReply);
-        plot->refresh(f.w.recorder->trend());
+        plot->refresh(f.w.recorder->readings());
         plot->replot(QCustomPlot::rpImmediateRefresh);
         QVERIFY(!plot->showsEmpty());
         const auto rectOf = [](const QCPItemText *t) {
@@ -246,8 +259,8 @@ private slots:
 
         const QCPRange before = plot->yAxis->range();
         poll(f.w, 1500.0, kBadReply, QStringLiteral("-372.65"));
-        plot->refresh(f.w.recorder->trend());
-        QCOMPARE(f.w.recorder->trend().temperature().v.size(), std::size_t(3));
+        plot->refresh(f.w.recorder->readings());
+        QCOMPARE(plot->temperatureGraph()->dataCount(), 3);
         QCOMPARE(plot->yAxis->range(), before);
         QCOMPARE(f.w.recorder->readings().size(), std::size_t(4));
         QCOMPARE(QString::fromUtf8(zpv::verdictText(f.w.recorder->readings().verdict(3))), QStringLiteral("CRC 错误"));
