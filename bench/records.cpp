@@ -10,7 +10,8 @@
 //                                   the simulator's options, --period MS polls at
 //                                   MS, --4800-after S switches to 4800 baud after
 //                                   S seconds, --bad-crc-after S moves the line to
-//                                   a second simulator giving bad CRCs on COM2
+//                                   a second simulator giving bad CRCs on COM2,
+//                                   --station-after S N asks station N after S seconds
 #include "bench_support.h"
 
 #include "tests/support/row_registers.h"
@@ -383,10 +384,17 @@ int saveBench(bool full)
 
 int show(int tab, std::vector<std::string> args)
 {
-    int periodMs = 200, slowAfter = -1, badAfter = -1;
-    while (args.size() >= 2 && (args[0] == "--period" || args[0] == "--4800-after" || args[0] == "--bad-crc-after")) {
+    int periodMs = 200, slowAfter = -1, badAfter = -1, stationAfter = -1, station = 0;
+    while (args.size() >= 2 && (args[0] == "--period" || args[0] == "--4800-after" || args[0] == "--bad-crc-after"
+                                || (args[0] == "--station-after" && args.size() >= 3))) {
         const int v = std::atoi(args[1].c_str());
-        (args[0] == "--period" ? periodMs : args[0] == "--4800-after" ? slowAfter : badAfter) = v;
+        if (args[0] == "--station-after") {
+            stationAfter = v;
+            station = std::atoi(args[2].c_str());
+            args.erase(args.begin());
+        } else {
+            (args[0] == "--period" ? periodMs : args[0] == "--4800-after" ? slowAfter : badAfter) = v;
+        }
         args.erase(args.begin(), args.begin() + 2);
     }
     static bench::Sim sim(args);
@@ -414,6 +422,8 @@ int show(int tab, std::vector<std::string> args)
             w.Combo2->setCurrentIndex(i);
             emit w.Combo2->activated(i);
         });
+    if (stationAfter >= 0)
+        QTimer::singleShot(stationAfter * 1000, &w, [station] { w.txtStationID->setText(QString::number(station)); });
     // Between two ticks: the port is closed and opened again in one go.
     if (badAfter >= 0)
         QTimer::singleShot(badAfter * 1000, &w, [] {

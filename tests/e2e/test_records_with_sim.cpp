@@ -304,6 +304,73 @@ private slots:
         QCOMPARE(readCsvFile(logCsv).size(), w.recorder->log().size() + 1);
     }
 
+    // Two controllers on one line, the window switched from one to the other:
+    // each readings row names its station, the saved file reads back with it,
+    // and the chart draws a pair of lines per station, named in the legend.
+    void twoStationsAreToldApart()
+    {
+        SimProcess sim({QStringLiteral("--stations"), QStringLiteral("1,42")});
+        QVERIFY(sim.ok());
+        sim.mapPort(1);
+        QTemporaryDir dir;
+        frmMain w(testPortLookup());
+        QVERIFY(w.MSComm1->PortOpen());
+        w.cmdRecords->click();
+        frmRecords *r = w.records;
+        QTRY_VERIFY_WITH_TIMEOUT(r->isVisible(), kHangMs);
+        startPolling(w, 60);
+        const ReadingsRecord &rec = w.recorder->readings();
+        QTRY_VERIFY_WITH_TIMEOUT(rec.size() >= 4, kHangMs);
+        w.txtStationID->setText(QStringLiteral("42")); // the operator asks the other controller
+        QTRY_VERIFY_WITH_TIMEOUT(rec.size() >= 4 && rec.table().station(rec.size() - 1) == 42
+                                     && rec.table().station(rec.size() - 4) == 42,
+                                 kHangMs);
+        w.cmdStopOnce->click();
+        QTRY_VERIFY_WITH_TIMEOUT(w.recorder->stats().summary().replies == w.recorder->stats().summary().requests,
+                                 kHangMs);
+        QCOMPARE(rec.stations(), std::vector<int>({1, 42}));
+
+        const QString saved = dir.filePath(QStringLiteral("两台.csv"));
+        QSignalSpy done(r->saver(), &BackgroundSave::finished);
+        r->saveDataTo(saved);
+        QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, kHangMs);
+        QVERIFY(done[0][1].toBool());
+        const Table t = readCsvFile(saved);
+        QCOMPARE(t.size(), rec.size() + 1);
+        QCOMPARE(QString::fromStdString(t[0][2]), QStringLiteral("站号"));
+        std::vector<std::string> stations;
+        for (std::size_t i = 1; i < t.size(); ++i) {
+            QCOMPARE(t[i][2], std::to_string(rec.table().station(i - 1)));
+            QCOMPARE(t[i][3], std::string("COM1"));
+            QCOMPARE(t[i][4], std::string("9600"));
+            if (stations.empty() || stations.back() != t[i][2])
+                stations.push_back(t[i][2]);
+        }
+        QCOMPARE(stations, (std::vector<std::string>{"1", "42"})); // first one, then the other, never mixed
+
+        r->tabRecords->setCurrentIndex(0);
+        r->refresh();
+        r->plotTrend->refresh(rec);
+        const auto graphs = r->plotTrend->temperatureGraphs();
+        QCOMPARE(graphs.size(), std::size_t(2));
+        QCOMPARE(graphs[0].first, 1);
+        QCOMPARE(graphs[1].first, 42);
+        std::size_t drawn = 0;
+        for (const auto &g : graphs) {
+            QVERIFY(g.second->dataCount() > 0);
+            drawn += std::size_t(g.second->dataCount());
+            QVERIFY2(g.second->name().startsWith(QStringLiteral("站号 %1 ").arg(g.first)), qPrintable(g.second->name()));
+            QVERIFY(r->plotTrend->legend->hasItemWithPlottable(g.second));
+        }
+        QCOMPARE(drawn, rec.size());
+        // The chooser lists both; choosing one draws its lines alone.
+        QCOMPARE(r->cboStation->count(), 3);
+        QCOMPARE(r->cboStation->itemText(2), QStringLiteral("站号 42"));
+        r->cboStation->setCurrentIndex(2);
+        QCOMPARE(r->plotTrend->temperatureGraphs().size(), std::size_t(1));
+        QCOMPARE(r->plotTrend->temperatureGraphs()[0].first, 42);
+    }
+
     void recordingStopsOnAFileError()
     {
         if (!QFileInfo::exists(QStringLiteral("/dev/full")))

@@ -431,6 +431,45 @@ private slots:
             QCOMPARE(QFile(path).size(), qint64(6)); // nothing of ours was written into it
     }
 
+    // A short test fills the view until it is longer than the span; an
+    // outage of more than a few periods breaks the line; a reading between
+    // two outages is marked, as it has no neighbour to be joined to.
+    void chartShowsShortTestsAndGaps()
+    {
+        Fixture f;
+        f.r->resize(900, 600);
+        f.r->show();
+        TrendChart *plot = f.r->plotTrend;
+        QCOMPARE(f.r->cboSpan->currentIndex(), 1); // 10 min
+        for (int i = 0; i < 3; ++i)
+            poll(f.w, i * 500.0, kReply);
+        plot->refresh(f.w.recorder->readings());
+        const QCPRange shortRun = plot->xAxis->range();
+        QVERIFY2(shortRun.lower < 1e9 && shortRun.lower > 1e9 - 0.5 && shortRun.upper > 1e9 + 1
+                     && shortRun.upper < 1e9 + 1.5,
+                 qPrintable(QStringLiteral("%1 .. %2").arg(shortRun.lower - 1e9).arg(shortRun.upper - 1e9)));
+        QCOMPARE(plot->lonePointsShown(), 0);
+
+        // 46 s without readings, one reading, 46 s more, then polling again.
+        poll(f.w, 1000.0 + 46000, kReply, QStringLiteral("26.00"));
+        for (int i = 0; i < 3; ++i)
+            poll(f.w, 1000.0 + 92000 + i * 500, kReply);
+        plot->refresh(f.w.recorder->readings());
+        QCOMPARE(plot->xAxis->range().upper, 1e9 + 94 + 94 * 0.02); // still the whole run, its ends clear
+        const QCPGraph *t = plot->temperatureGraph();
+        QStringList drawn;
+        for (int i = 0; i < t->dataCount(); ++i)
+            drawn << (std::isnan(t->data()->at(i)->value) ? QStringLiteral("-") : QString::number(t->data()->at(i)->key - 1e9));
+        QCOMPARE(drawn, QStringList({"0", "0.5", "1", "-", "47", "-", "93", "93.5", "94"}));
+        QCOMPARE(plot->lonePointsShown(), 2); // its temperature and its humidity
+
+        // Past the span the view follows the newest reading again.
+        for (int i = 0; i < 1300; ++i)
+            poll(f.w, 95000.0 + i * 500, kReply);
+        plot->refresh(f.w.recorder->readings());
+        QCOMPARE(plot->xAxis->range().size(), 600.0);
+    }
+
     // Following keeps the newest reading at the right edge of the chosen
     // span; a drag stops following; choosing a span follows again.
     void chartSpansAndFollowing()
