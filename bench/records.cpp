@@ -25,6 +25,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QPushButton>
@@ -321,6 +325,62 @@ SaveFigures timeSave(frmRecords &r, const std::function<void()> &save)
     return f;
 }
 
+// The resident peak (VmHWM) starts again from the present size.
+bool resetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
+}
+
+// dd writing as many bytes to path, with fsync, as a separate process: the
+// limit a save is held against, on the same disk.
+double ddFsyncMs(const QString &path, qint64 bytes)
+{
+    QProcess dd;
+    const std::int64_t t0 = bench::nowNs();
+    dd.start(QStringLiteral("dd"), {QStringLiteral("if=/dev/zero"), QStringLiteral("of=") + path, QStringLiteral("bs=1M"),
+                                    QStringLiteral("count=%1").arg(bytes), QStringLiteral("iflag=count_bytes"),
+                                    QStringLiteral("conv=fsync"), QStringLiteral("status=none")});
+    if (!dd.waitForFinished(300000) || dd.exitStatus() != QProcess::NormalExit || dd.exitCode() != 0)
+        return -1;
+    const double ms = double(bench::nowNs() - t0) / 1e6;
+    QFile::remove(path);
+    return ms;
+}
+
+// A save against dd of the same bytes, in turns (save, dd, save, dd...), so
+// that a change of load falls on both: the medians' ratio, and the most the
+// save added to the resident peak over the size just before it.
+void saveAgainstDd(const std::string &b, const std::string &what, frmRecords &r, const std::function<void()> &save,
+                   const QString &path, int turns)
+{
+    std::vector<double> saves, dds, stalls;
+    double peakMb = 0;
+    bool ok = true, peakRead = true;
+    for (int i = 0; i < turns; ++i) {
+        const long before = bench::vmRssKb();
+        peakRead = resetPeak() && peakRead;
+        const SaveFigures f = timeSave(r, save);
+        peakMb = std::max(peakMb, double(bench::vmPeakRssKb() - before) * 1024 / 1e6);
+        ok = ok && f.ok;
+        saves.push_back(f.ms);
+        stalls.push_back(f.stallMs);
+        dds.push_back(ddFsyncMs(path + QStringLiteral(".dd"), QFileInfo(path).size()));
+        ok = ok && dds.back() > 0;
+    }
+    const double saveMs = bench::percentile(saves, 50), dd = bench::percentile(dds, 50);
+    const double ratio = saveMs / dd;
+    bench::row(b, what + ": save / dd with fsync, same bytes (medians of " + std::to_string(turns) + ")",
+               bench::fmt("%.2f", ratio) + bench::fmt(" (%.0f", saveMs) + bench::fmt(" / %.0f ms", dd) +
+                   bench::fmt(", %.1f MB)", double(QFileInfo(path).size()) / 1e6),
+               "<= 3.0", bench::verdict(ok && ratio <= 3.0));
+    bench::row(b, what + ": peak added over the size before the save",
+               peakRead ? bench::fmt("+%.1f MB", peakMb) : std::string("not read (no clear_refs)"), "<= 150 MB",
+               bench::verdict(ok && peakRead && peakMb <= 150));
+    bench::row(b, what + ": longest UI stall", bench::fmt("%.1f ms", *std::max_element(stalls.begin(), stalls.end())),
+               "< 100 ms", bench::verdict(ok && *std::max_element(stalls.begin(), stalls.end()) < 100));
+}
+
 int saveBench(bool full)
 {
     const std::string b = "11 records, saving";
@@ -330,7 +390,8 @@ int saveBench(bool full)
     layDownHistory(w, 50000.0 * kPeriodMs / 3600 / 1000, kPeriodMs); // 100,000 log rows
     w.cmdRecords_Click();
     frmRecords &r = *w.records;
-    QTemporaryDir dir;
+    // Beside the bench, on the disk it was built on (a temporary folder may be in memory).
+    QTemporaryDir dir(QCoreApplication::applicationDirPath() + QStringLiteral("/save-XXXXXX"));
     const auto report = [&](const std::string &what, const SaveFigures &f, const QString &path) {
         const QFileInfo info(path);
         bench::row(b, what + ": time to file written", bench::fmt("%.0f ms", f.ms) +
@@ -355,28 +416,23 @@ int saveBench(bool full)
     if (!full)
         return 0;
 
-    // The record at its cap: 25 hours at the shortest period, 50 ms.
+    saveAgainstDd(b, "100,000 log rows as CSV", r, [&] { r.saveLogTo(logCsv); }, logCsv, 5);
+    saveAgainstDd(b, "100,000 log rows as text", r, [&] { r.saveLogTo(logTxt); }, logTxt, 5);
+
+    // The record at its cap: 25 hours at the shortest period, 50 ms, every
+    // row filled as polling fills them.
     const long rssBefore = bench::vmRssKb();
     frmMain fast;
     layDownHistory(fast, 25, kPeriodMs);
     const long rssHeld = bench::vmRssKb();
     fast.cmdRecords_Click();
     const QString fastCsv = dir.filePath(QStringLiteral("fast.csv"));
-    bench::row(b, "readings held (25 h at 50 ms)", std::to_string(fast.recorder->readings().size()), "-", "info");
-    const SaveFigures f = timeSave(*fast.records, [&] { fast.records->saveDataTo(fastCsv); });
-    bench::row(b, "25 h of readings at 50 ms: time to file written / longest UI stall",
-               bench::fmt("%.0f ms", f.ms) + bench::fmt(" / %.1f ms", f.stallMs) +
-                   bench::fmt(" (%.0f MB)", double(QFileInfo(fastCsv).size()) / 1e6),
+    bench::row(b, "readings held (25 h at 50 ms) / their resident size",
+               std::to_string(fast.recorder->readings().size()) +
+                   bench::fmt(" / %.0f MB", double(rssHeld - rssBefore) * 1024 / 1e6),
                "-", "info");
-    // What a full record costs, and what saving it adds while the copy being
-    // written is held too. The peak is the process's (VmHWM), so it is read
-    // against the resident size just before the save.
-    const long peak = bench::vmPeakRssKb();
-    bench::row(b, "RSS of the full record / peak while saving it, above the record",
-               bench::fmt("%.0f MB", double(rssHeld - rssBefore) * 1024 / 1e6) +
-                   bench::fmt(" / +%.0f MB", double(peak - rssHeld) * 1024 / 1e6) +
-                   bench::fmt(" (process peak %.0f MB)", double(peak) * 1024 / 1e6),
-               "-", "info");
+    saveAgainstDd(b, "the full record (25 h at 50 ms)", *fast.records, [&] { fast.records->saveDataTo(fastCsv); },
+                  fastCsv, 5);
     return 0;
 }
 

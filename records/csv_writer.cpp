@@ -1,5 +1,9 @@
 #include "records/csv_writer.h"
 
+#include "codec/reply_decoder.h"
+
+#include <algorithm>
+#include <cstring>
 #include <set>
 
 namespace zpv::rec {
@@ -134,6 +138,149 @@ std::string readingsCsvLine(const ReadingsTable &table, std::size_t row, int off
     return out;
 }
 
+namespace {
+
+char *writeNumber(char *p, std::int64_t n)
+{
+    char buf[24];
+    char *b = buf + sizeof buf;
+    const bool negative = n < 0;
+    std::uint64_t a = negative ? 0 - std::uint64_t(n) : std::uint64_t(n);
+    do {
+        *--b = char('0' + a % 10);
+        a /= 10;
+    } while (a);
+    if (negative)
+        *--b = '-';
+    const std::size_t len = std::size_t(buf + sizeof buf - b);
+    std::memcpy(p, b, len);
+    return p + len;
+}
+
+std::int64_t floorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+} // namespace
+
+void ReadingsLineFormatter::append(std::string &out, const ReadingsTable &table, std::size_t row, int offsetMinutes)
+{
+    if (table.at(row).filled & ReadingsTable::kTypedBit) {
+        appendReadingsCsvLine(out, table, row, offsetMinutes);
+        return;
+    }
+    const std::size_t used = out.size();
+    out.resize(used + kMaxLine);
+    char *end = write(&out[used], table, row, offsetMinutes);
+    out.resize(std::size_t(end - out.data()));
+}
+
+std::size_t ReadingsLineFormatter::appendUntil(std::string &out, const ReadingsTable &table, std::size_t row,
+                                              OffsetCache &offsets, std::size_t limit)
+{
+    // Room made once, filled through a pointer, cut to what was written.
+    std::size_t used = out.size();
+    out.resize(std::max(used, limit) + kMaxLine);
+    for (; row < table.size() && used < limit; ++row) {
+        const int offset = offsets.at(table.time(row));
+        if (table.at(row).filled & ReadingsTable::kTypedBit) {
+            out.resize(used);
+            appendReadingsCsvLine(out, table, row, offset);
+            used = out.size();
+            out.resize(std::max(used, limit) + kMaxLine);
+        } else {
+            used = std::size_t(write(&out[used], table, row, offset) - out.data());
+        }
+    }
+    out.resize(used);
+    return row;
+}
+
+LineUsed ReadingsLineFormatter::lineOf(const ReadingsTable &table, std::size_t row)
+{
+    // Rows mostly come in order: the entry used last, or the next one.
+    const auto &lines = table.lines;
+    const std::uint64_t number = table.first + row;
+    const auto covers = [&](std::size_t i) {
+        return i < lines.size() && (i == 0 || lines[i].first <= number)
+            && (i + 1 == lines.size() || number < lines[i + 1].first);
+    };
+    if (covers(m_lineAt))
+        return lines[m_lineAt].second;
+    if (covers(m_lineAt + 1))
+        return lines[++m_lineAt].second;
+    const auto it = std::upper_bound(lines.begin(), lines.end(), number,
+                                     [](std::uint64_t n, const std::pair<std::uint64_t, LineUsed> &e) { return n < e.first; });
+    if (it == lines.begin())
+        return LineUsed{};
+    m_lineAt = std::size_t(it - lines.begin()) - 1;
+    return lines[m_lineAt].second;
+}
+
+char *ReadingsLineFormatter::write(char *p, const ReadingsTable &table, std::size_t row, int offsetMinutes)
+{
+    const Reading &r = table.at(row);
+    // The time: its second's text once a second, then the milliseconds.
+    const std::int64_t ms = floorDiv(r.time, 1000);
+    const std::int64_t second = floorDiv(ms, 1000);
+    if (second != m_second || offsetMinutes != m_stampOffset || m_stamp.empty()) {
+        m_second = second;
+        m_stampOffset = offsetMinutes;
+        m_stamp.clear();
+        appendSheetTime(m_stamp, second * 1000000, offsetMinutes);
+        m_stamp.resize(m_stamp.size() - 3); // its milliseconds, 000
+        m_stampDot = m_stamp.size();
+        m_stamp += ',';
+        appendOffsetText(m_stamp, offsetMinutes);
+    }
+    const int milli = int(ms - second * 1000);
+    std::memcpy(p, m_stamp.data(), m_stampDot);
+    p += m_stampDot;
+    *p++ = char('0' + milli / 100);
+    *p++ = char('0' + milli / 10 % 10);
+    *p++ = char('0' + milli % 10);
+    std::memcpy(p, m_stamp.data() + m_stampDot, m_stamp.size() - m_stampDot);
+    p += m_stamp.size() - m_stampDot;
+    *p++ = ',';
+    p = writeNumber(p, r.station);
+    const LineUsed line = lineOf(table, row);
+    if (!m_haveLine || line != m_line) {
+        m_haveLine = true;
+        m_line = line;
+        m_lineText.assign(1, ',');
+        if (line.port > 0) {
+            m_lineText += "COM";
+            appendNumber(m_lineText, line.port);
+        }
+        m_lineText += ',';
+        if (line.baud > 0)
+            appendNumber(m_lineText, line.baud);
+    }
+    std::memcpy(p, m_lineText.data(), m_lineText.size());
+    p += m_lineText.size();
+    for (int k = 0; k < kRowCount; ++k) {
+        *p++ = ',';
+        if (!(r.filled >> k & 1u)) {
+            *p++ = '0'; // the box's text before any read
+            continue;
+        }
+        const std::uint16_t v = r.registers[std::size_t(k)];
+        if (!(m_known >> k & 1u) || m_values[k] != v) {
+            m_known = std::uint16_t(m_known | 1u << k);
+            m_values[k] = v;
+            m_lengths[k] = std::uint8_t(zpv::writeRowText(k, v, m_texts[k]));
+        }
+        std::memcpy(p, m_texts[k], m_lengths[k]);
+        p += m_lengths[k];
+    }
+    *p++ = ',';
+    const char *verdict = verdictText(r.verdict);
+    const std::size_t n = std::strlen(verdict);
+    std::memcpy(p, verdict, n);
+    p += n;
+    *p++ = '\r';
+    *p++ = '\n';
+    return p;
+}
+
 std::string trafficCsvHeader()
 {
     return csvLine({kTimeColumn, kOffsetColumn, "方向", "数据 (十六进制)", "说明", "故障"});
@@ -172,11 +319,20 @@ NextPiece rowPieces(std::string head, std::size_t count, std::function<void(std:
 
 NextPiece readingsCsvPieces(std::shared_ptr<const ReadingsTable> table)
 {
-    const std::size_t count = table->size();
-    return rowPieces(std::string(kUtf8Bom) + readingsCsvHeader(), count,
-                     [table](std::string &out, std::size_t i, OffsetCache &offsets) {
-                         appendReadingsCsvLine(out, *table, i, offsets.at(table->time(i)));
-                     });
+    struct State {
+        std::string head;
+        std::size_t next = 0;
+        OffsetCache offsets;
+        ReadingsLineFormatter formatter;
+    };
+    auto state = std::make_shared<State>();
+    state->head = std::string(kUtf8Bom) + readingsCsvHeader();
+    return [state, table](std::string &out) {
+        out += state->head;
+        state->head.clear();
+        state->next = state->formatter.appendUntil(out, *table, state->next, state->offsets, kPieceBytes);
+        return state->next < table->size();
+    };
 }
 
 NextPiece trafficCsvPieces(std::shared_ptr<const std::vector<TrafficEntry>> rows)

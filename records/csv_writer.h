@@ -36,6 +36,40 @@ std::string readingsCsvHeader();
 // rows' texts, the verdict.
 std::string readingsCsvLine(const ReadingsTable &table, std::size_t row, int offsetMinutes);
 void appendReadingsCsvLine(std::string &out, const ReadingsTable &table, std::size_t row, int offsetMinutes);
+
+// Writes readings lines as appendReadingsCsvLine does, byte for byte, for
+// rows in any order, but keeps between rows what they mostly share: the date
+// and time to the second, the offset, the line, and each row's last register
+// value with its text. A steady controller's row then costs little more than
+// copying it. Rows with typed texts go the plain way.
+class ReadingsLineFormatter {
+public:
+    // The most a line of a row without typed texts takes.
+    static constexpr std::size_t kMaxLine = 512;
+    void append(std::string &out, const ReadingsTable &table, std::size_t row, int offsetMinutes);
+    // Rows from `row` on appended until out holds `limit` bytes or the table
+    // ends; returns the row after the last appended.
+    std::size_t appendUntil(std::string &out, const ReadingsTable &table, std::size_t row, OffsetCache &offsets,
+                            std::size_t limit);
+
+private:
+    char *write(char *p, const ReadingsTable &table, std::size_t row, int offsetMinutes);
+    LineUsed lineOf(const ReadingsTable &table, std::size_t row);
+
+    std::int64_t m_second = INT64_MIN;
+    int m_stampOffset = 0;
+    std::string m_stamp; // "2026-12-31 18:49:24." and the offset field after it: ",UTC+08:00"
+    std::size_t m_stampDot = 0;
+    std::size_t m_lineAt = 0; // index into table.lines last used
+    bool m_haveLine = false;
+    LineUsed m_line;
+    std::string m_lineText; // ",COM1,9600"
+    std::uint16_t m_filled = 0, m_known = 0;
+    std::uint16_t m_values[kRowCount]{};
+    char m_texts[kRowCount][24]{};
+    std::uint8_t m_lengths[kRowCount]{};
+};
+
 std::string trafficCsvHeader();
 std::string trafficCsvLine(const TrafficEntry &e, int offsetMinutes);
 

@@ -7,6 +7,7 @@
 
 #include <QtTest>
 
+#include <random>
 #include <time.h>
 
 
@@ -241,6 +242,55 @@ private slots:
         QVERIFY(pieces >= 3);
         QCOMPARE(joined.size(), rows.size());
         QVERIFY(joined == rows);
+    }
+
+    // The fast writer of a save gives the plain line's bytes for every kind
+    // of row: any register value, rows not yet read, typed texts, stations,
+    // ports and rates changing, times before 1970 and across seconds and
+    // days, offsets east and west; in order and out of order.
+    void formatterWritesThePlainLine_data()
+    {
+        QTest::addColumn<int>("offset");
+        QTest::newRow("UTC") << 0;
+        QTest::newRow("east") << 480;
+        QTest::newRow("west, half hour") << -330;
+        QTest::newRow("far") << 6000;
+    }
+
+    void formatterWritesThePlainLine()
+    {
+        QFETCH(int, offset);
+        std::mt19937 random(7);
+        ReadingsRecord record(5000);
+        TimeUs t = -86'400'000'000LL - 1'500'000; // before 1970
+        for (int i = 0; i < 6000; ++i) {
+            RegisterArray regs{};
+            for (auto &v : regs)
+                v = random() % 4 == 0 ? std::uint16_t(random()) : std::uint16_t(random() % 3 + 2530);
+            const unsigned written = i < 5 ? (1u << i) : random() % 8 == 0 ? unsigned(random()) : 0x1FFFu;
+            TypedTexts typed;
+            if (random() % 50 == 0)
+                typed[random() % kRowCount] = random() % 2 ? "12,5" : "x";
+            const LineUsed line{i / 700 % 3, i / 900 % 2 ? 19200 : 0};
+            record.add(t, written, regs, Verdict(random() % 4), int(random() % 256), line, &typed);
+            t += random() % 3 == 0 ? TimeUs(random() % 90'000'000) : TimeUs(random() % 400'000);
+        }
+        const ReadingsTable &table = record.table();
+        std::string plain;
+        for (std::size_t i = 0; i < table.size(); ++i)
+            plain += readingsCsvLine(table, i, offset);
+        std::string fast;
+        ReadingsLineFormatter formatter;
+        for (std::size_t i = 0; i < table.size(); ++i)
+            formatter.append(fast, table, i, offset);
+        QVERIFY(fast == plain);
+        // Out of order, with the same formatter.
+        for (int n = 0; n < 2000; ++n) {
+            const std::size_t i = random() % table.size();
+            std::string one;
+            formatter.append(one, table, i, offset);
+            QCOMPARE(one, readingsCsvLine(table, i, offset));
+        }
     }
 
     void trafficDocument()
