@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
+#include <future>
 #include <set>
+#include <thread>
 
 namespace zpv::rec {
 
@@ -173,25 +176,24 @@ void ReadingsLineFormatter::append(std::string &out, const ReadingsTable &table,
     out.resize(std::size_t(end - out.data()));
 }
 
-std::size_t ReadingsLineFormatter::appendUntil(std::string &out, const ReadingsTable &table, std::size_t row,
-                                              OffsetCache &offsets, std::size_t limit)
+void ReadingsLineFormatter::appendRows(std::string &out, const ReadingsTable &table, std::size_t from,
+                                       std::size_t to, OffsetCache &offsets)
 {
-    // Room made once, filled through a pointer, cut to what was written.
+    // Filled through a pointer, the room grown as it runs out, cut to what was written.
     std::size_t used = out.size();
-    out.resize(std::max(used, limit) + kMaxLine);
-    for (; row < table.size() && used < limit; ++row) {
+    for (std::size_t row = from; row < to; ++row) {
         const int offset = offsets.at(table.time(row));
         if (table.at(row).filled & ReadingsTable::kTypedBit) {
             out.resize(used);
             appendReadingsCsvLine(out, table, row, offset);
             used = out.size();
-            out.resize(std::max(used, limit) + kMaxLine);
-        } else {
-            used = std::size_t(write(&out[used], table, row, offset) - out.data());
+            continue;
         }
+        if (out.size() < used + kMaxLine)
+            out.resize(std::max(2 * out.size(), used + 64 * kMaxLine));
+        used = std::size_t(write(&out[used], table, row, offset) - out.data());
     }
     out.resize(used);
-    return row;
 }
 
 LineUsed ReadingsLineFormatter::lineOf(const ReadingsTable &table, std::size_t row)
@@ -286,32 +288,67 @@ std::string trafficCsvHeader()
     return csvLine({kTimeColumn, kOffsetColumn, "方向", "数据 (十六进制)", "说明", "故障"});
 }
 
+void appendTrafficCsvLine(std::string &out, const TrafficEntry &e, int offsetMinutes)
+{
+    // The time, offset, direction and mark hold no character a field quotes.
+    appendSheetTime(out, e.time, offsetMinutes);
+    out += ',';
+    appendOffsetText(out, offsetMinutes);
+    out += ',';
+    out += directionText(e.direction);
+    out += ',';
+    appendCsvField(out, e.hexText());
+    out += ',';
+    appendCsvField(out, e.note());
+    out += e.fault ? ",是\r\n" : ",否\r\n";
+}
+
 std::string trafficCsvLine(const TrafficEntry &e, int offsetMinutes)
 {
-    return csvLine({sheetTime(e.time, offsetMinutes), offsetText(offsetMinutes), directionText(e.direction), e.hexText(), e.note(),
-                    e.fault ? "是" : "否"});
+    std::string out;
+    appendTrafficCsvLine(out, e, offsetMinutes);
+    return out;
 }
 
 namespace {
 
-// Rows 0..count-1 made into pieces: first the head, then rows until a piece
-// passes kPieceBytes.
-NextPiece rowPieces(std::string head, std::size_t count, std::function<void(std::string &, std::size_t, OffsetCache &)> line)
+// The rows [from, to) of a document, formatted into out.
+using MakeRows = std::function<void(std::string &out, std::size_t from, std::size_t to)>;
+
+// Rows 0..count-1 as pieces of kPieceRows rows, the head first. Up to
+// kPiecesAhead pieces are made on threads of their own while the writer
+// writes the one before: formatting, not the disk, is the slow part.
+NextPiece orderedPieces(std::string head, std::size_t count, MakeRows make)
 {
     struct State {
         std::string head;
-        std::size_t next = 0;
-        OffsetCache offsets;
+        std::size_t nextRow = 0;
+        std::deque<std::future<std::string>> ahead;
     };
     auto state = std::make_shared<State>();
     state->head = std::move(head);
-    return [state, count, line = std::move(line)](std::string &out) {
-        out.reserve(kPieceBytes + 4096);
+    const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kPiecesAhead);
+    return [state, count, threads, make = std::move(make)](std::string &out) {
+        while (state->ahead.size() < threads && state->nextRow < count) {
+            const std::size_t from = state->nextRow, to = std::min(count, from + kPieceRows);
+            state->nextRow = to;
+            state->ahead.push_back(std::async(std::launch::async, [make, from, to] {
+                std::string piece;
+                make(piece, from, to);
+                return piece;
+            }));
+        }
         out += state->head;
         state->head.clear();
-        while (state->next < count && out.size() < kPieceBytes)
-            line(out, state->next++, state->offsets);
-        return state->next < count;
+        if (!state->ahead.empty()) {
+            std::string piece = state->ahead.front().get();
+            state->ahead.pop_front();
+            if (out.empty())
+                out.swap(piece);
+            else
+                out += piece;
+        }
+        return !state->ahead.empty() || state->nextRow < count;
     };
 }
 
@@ -319,38 +356,36 @@ NextPiece rowPieces(std::string head, std::size_t count, std::function<void(std:
 
 NextPiece readingsCsvPieces(std::shared_ptr<const ReadingsTable> table)
 {
-    struct State {
-        std::string head;
-        std::size_t next = 0;
-        OffsetCache offsets;
-        ReadingsLineFormatter formatter;
-    };
-    auto state = std::make_shared<State>();
-    state->head = std::string(kUtf8Bom) + readingsCsvHeader();
-    return [state, table](std::string &out) {
-        out += state->head;
-        state->head.clear();
-        state->next = state->formatter.appendUntil(out, *table, state->next, state->offsets, kPieceBytes);
-        return state->next < table->size();
-    };
+    const std::size_t count = table->size();
+    return orderedPieces(std::string(kUtf8Bom) + readingsCsvHeader(), count,
+                         [table](std::string &out, std::size_t from, std::size_t to) {
+                             OffsetCache offsets;
+                             ReadingsLineFormatter().appendRows(out, *table, from, to, offsets);
+                         });
 }
 
 NextPiece trafficCsvPieces(std::shared_ptr<const std::vector<TrafficEntry>> rows)
 {
     const std::size_t count = rows->size();
-    return rowPieces(std::string(kUtf8Bom) + trafficCsvHeader(), count,
-                     [rows](std::string &out, std::size_t i, OffsetCache &offsets) {
-                         const TrafficEntry &e = (*rows)[i];
-                         out += trafficCsvLine(e, offsets.at(e.time));
-                     });
+    return orderedPieces(std::string(kUtf8Bom) + trafficCsvHeader(), count,
+                         [rows](std::string &out, std::size_t from, std::size_t to) {
+                             OffsetCache offsets;
+                             for (std::size_t i = from; i < to; ++i) {
+                                 const TrafficEntry &e = (*rows)[i];
+                                 appendTrafficCsvLine(out, e, offsets.at(e.time));
+                             }
+                         });
 }
 
 NextPiece trafficTextPieces(std::shared_ptr<const std::vector<TrafficEntry>> rows, std::string header)
 {
     const std::size_t count = rows->size();
-    return rowPieces(std::move(header), count, [rows](std::string &out, std::size_t i, OffsetCache &offsets) {
-        const TrafficEntry &e = (*rows)[i];
-        out += trafficTextLine(e, offsets.at(e.time));
+    return orderedPieces(std::move(header), count, [rows](std::string &out, std::size_t from, std::size_t to) {
+        OffsetCache offsets;
+        for (std::size_t i = from; i < to; ++i) {
+            const TrafficEntry &e = (*rows)[i];
+            out += trafficTextLine(e, offsets.at(e.time));
+        }
     });
 }
 

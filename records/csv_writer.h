@@ -47,10 +47,9 @@ public:
     // The most a line of a row without typed texts takes.
     static constexpr std::size_t kMaxLine = 512;
     void append(std::string &out, const ReadingsTable &table, std::size_t row, int offsetMinutes);
-    // Rows from `row` on appended until out holds `limit` bytes or the table
-    // ends; returns the row after the last appended.
-    std::size_t appendUntil(std::string &out, const ReadingsTable &table, std::size_t row, OffsetCache &offsets,
-                            std::size_t limit);
+    // Rows [from, to) appended.
+    void appendRows(std::string &out, const ReadingsTable &table, std::size_t from, std::size_t to,
+                    OffsetCache &offsets);
 
 private:
     char *write(char *p, const ReadingsTable &table, std::size_t row, int offsetMinutes);
@@ -72,10 +71,13 @@ private:
 
 std::string trafficCsvHeader();
 std::string trafficCsvLine(const TrafficEntry &e, int offsetMinutes);
+void appendTrafficCsvLine(std::string &out, const TrafficEntry &e, int offsetMinutes);
 
-// A save's pieces stop once they pass this size: memory stays bounded however
-// many rows are saved.
-constexpr std::size_t kPieceBytes = 1 << 20;
+// A save's pieces hold this many rows each (about a megabyte), made by a few
+// threads ahead of the writer, at most kPiecesAhead at a time: memory stays
+// bounded however many rows are saved.
+constexpr std::size_t kPieceRows = 8192;
+constexpr std::size_t kPiecesAhead = 4;
 
 // Whole documents as the pieces writeWholeFile takes, mark and header first,
 // for saving what is held. Each keeps what it is given alive.

@@ -236,7 +236,9 @@ private slots:
         for (bool more = true; more; ++pieces) {
             piece.clear();
             more = next(piece);
-            QVERIFY(piece.size() <= kPieceBytes + 200);
+            // A piece holds a bounded number of rows (the first the header too).
+            const auto lines = std::size_t(std::count(piece.begin(), piece.end(), '\n'));
+            QVERIFY(lines <= kPieceRows + (pieces == 0 ? 1 : 0));
             joined += piece;
         }
         QVERIFY(pieces >= 3);
