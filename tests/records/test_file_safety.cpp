@@ -56,12 +56,16 @@ private slots:
         QTest::addColumn<int>("rows");     // rows in the new file
         QTest::addColumn<qint64>("room");  // bytes left on the disk; -1: plenty
         QTest::addColumn<bool>("saved");
-        QTest::newRow("no room: the older file stays") << true << 38 << qint64(0) << false;
-        QTest::newRow("room for a part: the older file stays") << true << 400 << qint64(8192) << false;
-        QTest::newRow("no room, new name: no empty file") << false << 38 << qint64(0) << false;
-        QTest::newRow("room for a part, new name: no piece") << false << 400 << qint64(8192) << false;
-        QTest::newRow("room enough: replaced, permissions kept") << true << 100 << qint64(-1) << true;
-        QTest::newRow("room enough, new name") << false << 100 << qint64(-1) << true;
+        QTest::addColumn<bool>("streamed"); // written a piece at a time, as the window saves
+        QTest::newRow("no room: the older file stays") << true << 38 << qint64(0) << false << false;
+        QTest::newRow("room for a part: the older file stays") << true << 400 << qint64(8192) << false << false;
+        QTest::newRow("no room, new name: no empty file") << false << 38 << qint64(0) << false << false;
+        QTest::newRow("room for a part, new name: no piece") << false << 400 << qint64(8192) << false << false;
+        QTest::newRow("room enough: replaced, permissions kept") << true << 100 << qint64(-1) << true << false;
+        QTest::newRow("room enough, new name") << false << 100 << qint64(-1) << true << false;
+        QTest::newRow("streamed, room for a part: the older file stays") << true << 400 << qint64(8192) << false << true;
+        QTest::newRow("streamed, no room, new name: no empty file") << false << 38 << qint64(0) << false << true;
+        QTest::newRow("streamed, room enough: replaced, permissions kept") << true << 100 << qint64(-1) << true << true;
     }
 
     void saveIsWholeOrNothing()
@@ -70,6 +74,7 @@ private slots:
         QFETCH(int, rows);
         QFETCH(qint64, room);
         QFETCH(bool, saved);
+        QFETCH(bool, streamed);
         SmallTmpfs disk("64k");
         if (!disk.mounted())
             QSKIP(qPrintable(disk.reason()));
@@ -87,7 +92,9 @@ private slots:
 
         const std::string content = documentOf(rows);
         std::string why;
-        const bool ok = writeWholeFile(path.toStdString(), content, &why);
+        const bool ok = streamed ? writeWholeFile(path.toStdString(),
+                                                  readingsCsvPieces(std::make_shared<const ReadingsTable>(recordOf(rows).table())), &why)
+                                 : writeWholeFile(path.toStdString(), content, &why);
         QCOMPARE(ok, saved);
         if (!ok)
             QVERIFY2(!why.empty(), "a failed save gives its reason");
