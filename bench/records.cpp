@@ -218,9 +218,22 @@ int openBench(int seconds)
     const long rssPast = bench::vmRssKb();
     bench::row(b, "RSS growth at 50 ms: first hour / second hour",
                std::to_string(rssHour - rss0) + " / " + std::to_string(rss1 - rssHour) + " KiB", "-", "info");
-    bench::row(b, "RSS the records reach at their caps (26 h at 50 ms)",
-               bench::fmt("%.0f MB", double(rssFull - rss0) * 1024 / 1e6) + (full ? "" : " (caps not reached)"), "-",
-               "info");
+    // A reading's cost: the resident slope from the second hour to the cap,
+    // while the log, at its cap since the first hour, holds still. The least
+    // a reading can be: thirteen 16-bit registers, an 8-byte time, a verdict
+    // and a station byte.
+    constexpr double kMinimalReading = 13 * 2 + 8 + 1 + 1;
+    const double readingsAdded = double(zpv::rec::ReadingsRecord::kDefaultCap) - 2 * 3600 * 1000 / kPeriodMs;
+    const double perReading = double(rssFull - rss1) * 1024 / readingsAdded;
+    bench::row(b, "memory per reading at 50 ms (RSS slope, 2 h to the cap) / the minimal 36 B",
+               bench::fmt("%.2f", perReading / kMinimalReading) + bench::fmt(" (%.1f B)", perReading), "<= 1.5",
+               bench::verdict(full && perReading / kMinimalReading <= 1.5));
+    const double capsMb = double(rssFull - rss0) * 1024 / 1e6;
+    const double minimalMb = double(zpv::rec::ReadingsRecord::kDefaultCap) * kMinimalReading / 1e6;
+    bench::row(b, "RSS the records reach at their caps (26 h at 50 ms) / 1.8 M minimal readings",
+               bench::fmt("%.0f MB", capsMb) + bench::fmt(" / %.0f MB", minimalMb) +
+                   bench::fmt(" = %.2f", capsMb / minimalMb) + (full ? "" : " (caps not reached)"),
+               "-", "info");
     // Bounded: an hour past the caps drops as many rows as it adds. 1 MB
     // leaves room for the allocator, not for the 72,000 rows an hour brings
     // (some 8 MB, the second hour above).
@@ -269,14 +282,59 @@ int openBench(int seconds)
     // Drawing costs what a user meets only on a real display.
     const bool onX = QGuiApplication::platformName() == QLatin1String("xcb");
     bench::row(b, "platform", QGuiApplication::platformName().toStdString(), "-", "info");
+    // A pixel column of the hour stands for some seconds: a redraw a column
+    // shows every change there is to see.
+    const int redrawMs = r->plotTrend->redrawIntervalMs(w.recorder->readings());
     bench::row(b, "polls during the run / chart redraws",
-               std::to_string(polls) + " / " + std::to_string(replots) + " in " + std::to_string(seconds) + " s",
-               ">= 90 % of the polls due, 0.5 to 10 redraws a second",
-               bench::verdict(polls * kPeriodMs >= seconds * 900 && 2 * replots >= seconds && replots <= seconds * 10 + 10));
+               std::to_string(polls) + " / " + std::to_string(replots) + " in " + std::to_string(seconds) + " s" +
+                   bench::fmt(" (a column: %.1f s)", redrawMs / 1000.0),
+               ">= 90 % of the polls due, a redraw a column at least",
+               bench::verdict(polls * kPeriodMs >= seconds * 900 && (replots + 1) * redrawMs >= seconds * 900));
     bench::row(b, "points drawn for the hour (3 graphs)", std::to_string(r->plotTrend->pointsShown()), "-", "info");
     bench::row(b, "whole-process CPU, following the last hour",
                bench::fmt("%.2f %% of one core", pct) + (onX ? "" : " (not on X)"), "<= 10 % on X",
                bench::verdict(onX && pct <= 10));
+    // What one redraw of the hour costs: the points taken from the record, then the painting.
+    {
+        r->tabRecords->setCurrentIndex(0);
+        std::vector<double> data, paint;
+        for (int i = 0; i < 10; ++i) {
+            const std::int64_t c0 = bench::cpuNs();
+            r->plotTrend->refresh(w.recorder->readings());
+            const std::int64_t c1 = bench::cpuNs();
+            r->plotTrend->replot(QCustomPlot::rpImmediateRefresh);
+            QCoreApplication::processEvents();
+            data.push_back(double(c1 - c0) / 1e6);
+            paint.push_back(double(bench::cpuNs() - c1) / 1e6);
+        }
+        bench::row(b, "one redraw of the hour: points from the record / painting (CPU, medians of 10)",
+                   bench::fmt("%.2f", bench::percentile(data, 50)) + bench::fmt(" / %.2f ms", bench::percentile(paint, 50)),
+                   "-", "info");
+    }
+    // Open on the chart against closed, in turns of equal length, so that a
+    // change of load falls on both.
+    r->tabRecords->setCurrentIndex(0);
+    w.txtTimerSet->setText(QString::number(kPeriodMs));
+    w.cmdOneM_Click();
+    std::vector<double> openTurns, closedTurns;
+    const int turnMs = std::max(3000, seconds * 1000 / 4);
+    for (int i = 0; i < 6; ++i) {
+        const bool open = i % 2 == 1;
+        if (open)
+            w.cmdRecords_Click();
+        else
+            r->close();
+        spin(1000);
+        const std::int64_t tc0 = bench::cpuNs(), tt0 = bench::nowNs();
+        spin(turnMs);
+        (open ? openTurns : closedTurns).push_back(double(bench::cpuNs() - tc0) / double(bench::nowNs() - tt0) * 100);
+    }
+    w.cmdStopOnce_Click();
+    const double openMedian = bench::percentile(openTurns, 50), closedMedian = bench::percentile(closedTurns, 50);
+    bench::row(b, "CPU polling at 50 ms, records window open on the chart / closed (medians of 3 turns each)",
+               bench::fmt("%.2f", openMedian / closedMedian) + bench::fmt(" (%.2f", openMedian) +
+                   bench::fmt(" / %.2f %% of one core)", closedMedian) + (onX ? "" : " (not on X)"),
+               "<= 1.10 on X", bench::verdict(onX && openMedian <= 1.10 * closedMedian));
     const long rss2 = bench::vmRssKb();
     bench::row(b, "RSS: before history / with 2 h / after the open run",
                std::to_string(rss0) + " / " + std::to_string(rss1) + " / " + std::to_string(rss2) + " KiB", "-",

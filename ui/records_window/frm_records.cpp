@@ -471,7 +471,7 @@ void frmRecords::hideEvent(QHideEvent *e)
 void frmRecords::refresh()
 {
     // The warning follows the polling timer, which records nothing: look each
-    // time, but retell the counts twice a second at most.
+    // time, but retell the counts once a second at most.
     if (!m_sinceStats.isValid() || m_sinceStats.elapsed() >= kStatsMs) {
         m_sinceStats.start();
         refreshStats();

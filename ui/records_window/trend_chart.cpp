@@ -236,7 +236,7 @@ int TrendChart::redrawIntervalMs(const ReadingsRecord &record) const
             span = data.last - data.first;
     }
     const double perColumnMs = span * 1000.0 / std::max(1, axisRect()->width());
-    return int(std::clamp(perColumnMs, 100.0, 1000.0));
+    return int(std::clamp(perColumnMs, 100.0, 5000.0));
 }
 
 bool TrendChart::refreshIfDue(const ReadingsRecord &record)

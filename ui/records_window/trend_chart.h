@@ -31,7 +31,7 @@ public:
     // Puts the record's visible span on the graphs and replots.
     void refresh(const zpv::rec::ReadingsRecord &record);
     // The same, once the time one pixel column stands for has passed since
-    // the last redraw (at least 100 ms, at most 1 s): a long span gains
+    // the last redraw (at least 100 ms, at most 5 s): a long span gains
     // nothing visible from redrawing for every reading. True when it drew.
     bool refreshIfDue(const zpv::rec::ReadingsRecord &record);
     int redrawIntervalMs(const zpv::rec::ReadingsRecord &record) const;
