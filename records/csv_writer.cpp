@@ -416,19 +416,35 @@ std::string trafficTextDocument(const std::deque<TrafficEntry> &rows, const std:
         trafficTextPieces(std::make_shared<const std::vector<TrafficEntry>>(rows.begin(), rows.end()), header));
 }
 
-std::string trafficSpanLine(const std::vector<TrafficEntry> &rows)
+std::string trafficSpanLine(const std::vector<TrafficEntry> &rows, const RateChanges &rates)
 {
     std::set<int> stations;
-    for (const TrafficEntry &e : rows)
+    std::set<std::int32_t> bauds;
+    for (const TrafficEntry &e : rows) {
         if (e.direction != Direction::Event && !e.bytes.empty())
             stations.insert(std::uint8_t(e.bytes[0]));
-    if (stations.empty())
-        return {};
-    std::string out = "站号 ";
-    for (auto it = stations.begin(); it != stations.end(); ++it) {
-        if (it != stations.begin())
-            out += ", ";
-        appendNumber(out, *it);
+        const auto it = std::upper_bound(rates.begin(), rates.end(), e.time,
+                                         [](TimeUs t, const std::pair<TimeUs, std::int32_t> &r) { return t < r.first; });
+        if (it != rates.begin() && std::prev(it)->second > 0)
+            bauds.insert(std::prev(it)->second);
+    }
+    std::string out;
+    const auto list = [&out](const auto &values) {
+        for (auto it = values.begin(); it != values.end(); ++it) {
+            if (it != values.begin())
+                out += ", ";
+            appendNumber(out, *it);
+        }
+    };
+    if (!stations.empty()) {
+        out += "站号 ";
+        list(stations);
+    }
+    if (!bauds.empty()) {
+        if (!out.empty())
+            out += "，";
+        list(bauds);
+        out += " bit/s";
     }
     return out;
 }

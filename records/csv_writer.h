@@ -92,8 +92,11 @@ std::string readingsCsvDocument(const ReadingsTable &table);
 std::string trafficCsvDocument(const std::deque<TrafficEntry> &rows);
 std::string trafficTextDocument(const std::deque<TrafficEntry> &rows, const std::string &header = {});
 
-// "# 站号 1, 42 · 9600, 19200 bit/s": the stations and rates the rows span,
-// for the text log's header ("" when the rows name none).
-std::string trafficSpanLine(const std::vector<TrafficEntry> &rows);
+// When each line rate came into force, oldest first.
+using RateChanges = std::vector<std::pair<TimeUs, std::int32_t>>;
+// "站号 1, 42，9600, 19200 bit/s": the stations the rows' frames name and the
+// rates in force at their times, for the text log's header ("" when the
+// rows span neither).
+std::string trafficSpanLine(const std::vector<TrafficEntry> &rows, const RateChanges &rates);
 
 } // namespace zpv::rec

@@ -288,7 +288,7 @@ private slots:
         QCOMPARE(lines[0], QStringLiteral("# ZPV-4120 通信记录"));
         QVERIFY2(lines[1].startsWith(QStringLiteral("# 保存于 ") + QDate::currentDate().toString(Qt::ISODate)),
                  qPrintable(lines[1]));
-        QCOMPARE(lines[2], QStringLiteral("# 所含：全部 %1 行，站号 1").arg(w.recorder->log().size()));
+        QCOMPARE(lines[2], QStringLiteral("# 所含：全部 %1 行，站号 1，9600 bit/s").arg(w.recorder->log().size()));
         QVERIFY2(lines[3].startsWith(QStringLiteral("# 保存时的线路：COM1 ("))
                      && lines[3].contains(QStringLiteral("9600,N,8,1 · 站号 1")),
                  qPrintable(lines[3]));

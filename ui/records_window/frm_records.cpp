@@ -392,7 +392,7 @@ void frmRecords::saveLogTo(const QString &path)
     QString caption = QStringLiteral("# ZPV-4120 通信记录\n保存于 %1 (%2)\n所含：%3")
                           .arg(QString::fromStdString(sheetTime(now, offset)).left(19),
                                QString::fromStdString(offsetText(offset)), shown);
-    const std::string span = trafficSpanLine(*rows);
+    const std::string span = trafficSpanLine(*rows, m_recorder.rates());
     if (!span.empty())
         caption += QStringLiteral("，") + QString::fromStdString(span);
     caption += QStringLiteral("\n保存时的线路：") + m_recorder.lineContext();

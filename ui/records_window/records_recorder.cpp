@@ -55,9 +55,25 @@ void RecordsRecorder::onSent(const QByteArray &bytes)
     flushReceived();
     const TimeUs t = m_clock();
     m_log.addSent(t, bytesOf(bytes), std::size_t(bytes.size()));
+    noteRate(t);
     if (!m_log.searchMarked())
         m_stats.onRequest(t, bytesOf(bytes), std::size_t(bytes.size()));
     ++m_generation;
+}
+
+void RecordsRecorder::noteRate(TimeUs t)
+{
+    const QString settings = m_feed.lineSettings();
+    if (!m_rates.empty() && settings == m_ratesSettings)
+        return;
+    m_ratesSettings = settings;
+    const std::int32_t baud = settings.section(QLatin1Char(','), 0, 0).toInt();
+    if (m_rates.empty() || m_rates.back().second != baud)
+        m_rates.emplace_back(t, baud);
+    // A change before the log's first row matters only as the rate that row was sent at.
+    const TimeUs first = m_log.size() ? m_log.at(0).time : t;
+    while (m_rates.size() > 1 && m_rates[1].first <= first)
+        m_rates.erase(m_rates.begin());
 }
 
 void RecordsRecorder::onArrived(const QByteArray &chunk)

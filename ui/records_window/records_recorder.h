@@ -29,6 +29,7 @@ public:
     const zpv::rec::TrafficLog &log() const { return m_log; }
     const zpv::rec::ReadingsRecord &readings() const { return m_readings; }
     const zpv::rec::LineStats &stats() const { return m_stats; }
+    const zpv::rec::RateChanges &rates() const { return m_rates; }
     // Rises with every change, so a view knows when to redraw.
     std::uint64_t generation() const { return m_generation; }
     // Rises with every reading added, for the views of the readings alone.
@@ -103,6 +104,11 @@ private:
     QTimer *m_timeouts = nullptr;
     // The verdict of the block the window took last: its readings row's.
     zpv::Verdict m_lastBlockVerdict = zpv::Verdict::Good;
+    // The line rate at each change seen as frames went out; the oldest go
+    // with the log rows they covered.
+    zpv::rec::RateChanges m_rates;
+    QString m_ratesSettings;
+    void noteRate(zpv::rec::TimeUs t);
     std::uint64_t m_generation = 0;
     std::uint64_t m_readingsGeneration = 0;
 };

@@ -8,6 +8,7 @@
 #include "support/waits.h"
 #include "codec/number_text.h"
 #include "serial/comm_control.h"
+#include "background_save.h"
 #include "frm_main.h"
 #include "frm_records.h"
 #include "readings_model.h"
@@ -17,6 +18,8 @@
 #include "support/test_ports.h"
 
 #include <QApplication>
+#include <QRegularExpression>
+#include <QSignalSpy>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -369,6 +372,50 @@ private slots:
         const zpvtest::Table t = zpvtest::readCsvFile(path);
         QCOMPARE(t.size(), std::size_t(5)); // the header and four rows, in order
         QCOMPARE(t[1][0] < t[4][0], true);
+    }
+
+    // The log's save holds the rows the filter shows, says so, and names the
+    // stations and rates those rows span; each text row's time has its date.
+    void logSaveTakesWhatTheFilterShows()
+    {
+        QTemporaryDir dir;
+        Fixture f;
+        poll(f.w, 0, kReply);
+        QVERIFY(f.w.MSComm1->setSettings(QStringLiteral("19200,N,8,1")));
+        poll(f.w, 500, kBadReply);
+        poll(f.w, 1000, kReply);
+        f.w.MSComm1->setSettings(QStringLiteral("9600,N,8,1")); // the line at saving is not what the rows span
+        const std::size_t all = f.w.recorder->log().size();
+        f.r->tabRecords->setCurrentIndex(1);
+        QSignalSpy done(f.r->saver(), &BackgroundSave::finished);
+        QString saving; // what the window says while it saves
+        const auto save = [&](const QString &name) {
+            const QString path = dir.filePath(name);
+            f.r->saveLogTo(path);
+            saving = f.r->lblSaveState->text();
+            const int before = done.size();
+            [&] { QTRY_COMPARE_WITH_TIMEOUT(done.size(), before + 1, kHangMs); }();
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                                  : QStringList();
+        };
+        f.r->cboLogFilter->setCurrentIndex(TrafficLogModel::FaultsOnly);
+        QStringList lines = save(QStringLiteral("faults.txt"));
+        QCOMPARE(lines.size(), 4 + 1);
+        QCOMPARE(lines[2], QStringLiteral("# 所含：仅故障的 1 行（共 %1 行），站号 1，19200 bit/s").arg(all));
+        QVERIFY2(QRegularExpression(QStringLiteral(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\t接收\t01 03 1A )"))
+                     .match(lines[4])
+                     .hasMatch(),
+                 qPrintable(lines[4]));
+        QCOMPARE(saving, QStringLiteral("正在保存仅故障的 1 行（共 %1 行）…").arg(all));
+        save(QStringLiteral("faults.csv"));
+        QCOMPARE(zpvtest::readCsvFile(dir.filePath(QStringLiteral("faults.csv"))).size(), std::size_t(2));
+
+        f.r->cboLogFilter->setCurrentIndex(TrafficLogModel::All);
+        lines = save(QStringLiteral("all.txt"));
+        QCOMPARE(lines.size(), 4 + int(all));
+        QCOMPARE(lines[2], QStringLiteral("# 所含：全部 %1 行，站号 1，9600, 19200 bit/s").arg(all));
+        QCOMPARE(saving, QStringLiteral("正在保存全部 %1 行…").arg(all));
     }
 
     // Someone does something to the recorded file: the recording stops at
