@@ -13,16 +13,10 @@ namespace {
 // as they came.
 std::size_t frameLength(const std::string &f)
 {
-    if (f.size() < 2)
-        return 0;
-    const auto function = std::uint8_t(f[1]);
-    if (function & kExceptionBit)
-        return 5;
-    if (function == 3 || function == 4)
-        return f.size() >= 3 ? std::size_t(std::uint8_t(f[2])) + 5 : 0;
-    if (function == 6)
-        return 8;
-    return f.size();
+    const auto *b = reinterpret_cast<const std::uint8_t *>(f.data());
+    if (f.size() >= 2 && !lengthFromHeader(b[1]))
+        return f.size();
+    return wholeFrameLength(b, f.size());
 }
 } // namespace
 
