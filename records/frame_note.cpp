@@ -1,5 +1,7 @@
 #include "records/frame_note.h"
 
+#include "codec/function_codes.h"
+
 #include <cstdio>
 
 namespace zpv::rec {
@@ -60,7 +62,7 @@ std::string requestNote(const std::uint8_t *bytes, std::size_t len)
         return "帧过短";
     std::string out = "站号 " + std::to_string(c.station) + " · " + hex2(c.function) + " " + functionName(c.function);
     if (c.address) {
-        if (c.function == 6)
+        if (c.function == kWriteSingle)
             out += " · 寄存器 " + hex4(*c.address) + " · 值 " + std::to_string(*c.quantity);
         else
             out += " · 起始 " + std::to_string(*c.address) + " · 数量 " + std::to_string(*c.quantity);

@@ -1,6 +1,7 @@
 #include "records/line_stats.h"
 
 #include "codec/frame_fields.h"
+#include "codec/function_codes.h"
 
 #include <algorithm>
 
@@ -40,7 +41,7 @@ void LineStats::onRequest(TimeUs t, const std::uint8_t *bytes, std::size_t len)
     }
     ++m_requests;
     m_missing += m_matcher.onRequest(t, bytes, len).size();
-    if (const FrameCheck c = checkRequest(bytes, len); c.quantity && c.function != 6)
+    if (const FrameCheck c = checkRequest(bytes, len); c.quantity && c.function != kWriteSingle)
         m_lastReadCount = int(*c.quantity);
     if (m_havePeriod) {
         const std::int64_t gap = t - m_lastRequestTime;
