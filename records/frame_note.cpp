@@ -11,9 +11,9 @@ namespace {
 const char *functionName(std::uint8_t function)
 {
     switch (function & ~kExceptionBit) {
-    case 3: return "读寄存器";
-    case 4: return "读输入寄存器";
-    case 6: return "写寄存器";
+    case kReadHolding: return "读寄存器";
+    case kReadInput: return "读输入寄存器";
+    case kWriteSingle: return "写寄存器";
     default: return "其他功能";
     }
 }
