@@ -1,4 +1,6 @@
 #pragma once
+#include "codec/function_codes.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -16,13 +18,6 @@ struct ReplyUpdate {
     std::array<std::optional<double>, 13> values;     // the numbers those rows show
     std::array<std::uint16_t, 13> registers{};        // the register values they come from
     std::optional<std::string> addressText;           // both address boxes
-};
-
-// Reply kinds the requests announce.
-enum ReplyKindValue : std::int16_t {
-    kReplyRegisterRead = 1,
-    kReplyAddressChange = 5,
-    kReplyAddressRead = 6, // also the parameter write's echo
 };
 
 // Decodes one received block under the kind the last request left. startText is

@@ -6,12 +6,6 @@
 
 namespace zpv::rec {
 
-const RowLabel kRowLabels[kRowCount] = {
-    {"温度值", "℃"},   {"湿度值", "%RH"},   {"继电状态", ""},    {"温度上限", "℃"},    {"温度下限", "℃"},
-    {"温度回差", "℃"}, {"温度校正", "℃"},   {"湿度上限", "%RH"}, {"湿度下限", "%RH"},  {"湿度回差", "%RH"},
-    {"湿度校正", "%RH"}, {"控制模式", ""},  {"波特率", "bit/s"},
-};
-
 LineUsed ReadingsTable::line(std::size_t row) const
 {
     const std::uint64_t number = first + row;

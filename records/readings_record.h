@@ -1,5 +1,6 @@
 #pragma once
 #include "codec/frame_verdict.h"
+#include "codec/register_map.h"
 #include "records/time_stamp.h"
 
 #include <array>
@@ -13,18 +14,16 @@
 
 namespace zpv::rec {
 
-constexpr int kRowCount = 13;
+constexpr int kRowCount = kRegisterCount;
 using RowTextArray = std::array<std::string, kRowCount>;
 using RegisterArray = std::array<std::uint16_t, kRowCount>;
 // Texts the operator typed into boxes the read did not reach (others empty).
 using TypedTexts = std::array<std::optional<std::string>, kRowCount>;
 
-// What each of the thirteen rows holds and its unit ("" for none).
-struct RowLabel {
-    const char *name;
-    const char *unit;
-};
-extern const RowLabel kRowLabels[kRowCount];
+// What each of the thirteen rows holds and its unit ("" for none): the
+// register map's names and units, the records' column heads.
+using RowLabel = RegisterInfo;
+inline constexpr const auto &kRowLabels = kRegisterMap;
 
 // The line a reading came over: the port number (n of COMn) and the rate.
 struct LineUsed {

@@ -1,5 +1,6 @@
 #include "records_recorder.h"
 
+#include "codec/line_format.h"
 #include "fs_path.h"
 #include "line_feed.h"
 
@@ -67,7 +68,8 @@ void RecordsRecorder::noteRate(TimeUs t)
     if (!m_rates.empty() && settings == m_ratesSettings)
         return;
     m_ratesSettings = settings;
-    const std::int32_t baud = settings.section(QLatin1Char(','), 0, 0).toInt();
+    const auto format = zpv::parseLineFormat(settings.toStdString());
+    const std::int32_t baud = format ? format->rate : 0;
     if (m_rates.empty() || m_rates.back().second != baud)
         m_rates.emplace_back(t, baud);
     // A change before the log's first row matters only as the rate that row was sent at.

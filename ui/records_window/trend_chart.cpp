@@ -1,5 +1,6 @@
 #include "trend_chart.h"
 
+#include "codec/register_map.h"
 #include "records/decimation.h"
 #include "records/trend_series.h"
 
@@ -40,6 +41,14 @@ QPen limitPen(const QColor &c, Qt::PenStyle style)
     return p;
 }
 
+QString registerName(int row) { return QString::fromUtf8(zpv::kRegisterMap[std::size_t(row)].name); }
+
+// An axis's caption: the register's name and its unit, "温度值 (℃)".
+QString columnHead(int row)
+{
+    return QStringLiteral("%1 (%2)").arg(registerName(row), QString::fromUtf8(zpv::kRegisterMap[std::size_t(row)].unit));
+}
+
 // DejaVu before the CJK font: WenQuanYi draws "℃" blank.
 QFont chartFont(QFont f)
 {
@@ -76,9 +85,9 @@ TrendChart::TrendChart(QWidget *parent) : QCustomPlot(parent)
     ticker->setDateTimeFormat(QStringLiteral("HH:mm:ss"));
     xAxis->setTicker(ticker);
     xAxis->setLabel(QStringLiteral("时间"));
-    yAxis->setLabel(QStringLiteral("温度值 (℃)"));
+    yAxis->setLabel(columnHead(zpv::kRowTemperature));
     yAxis2->setVisible(true);
-    yAxis2->setLabel(QStringLiteral("湿度值 (%RH)"));
+    yAxis2->setLabel(columnHead(zpv::kRowHumidity));
     yAxis->setLabelColor(kTemperature);
     yAxis2->setLabelColor(kHumidity);
 
@@ -88,7 +97,7 @@ TrendChart::TrendChart(QWidget *parent) : QCustomPlot(parent)
     m_relayAxis->setVisible(false);
 
     m_relay = addGraph(xAxis, m_relayAxis);
-    m_relay->setName(QStringLiteral("继电状态"));
+    m_relay->setName(registerName(zpv::kRowRelays));
     m_relay->setLineStyle(QCPGraph::lsStepLeft);
     m_relay->setPen(QPen(kRelay, 1));
     m_relay->setBrush(QColor(kRelay.red(), kRelay.green(), kRelay.blue(), 50));
@@ -117,10 +126,10 @@ TrendChart::TrendChart(QWidget *parent) : QCustomPlot(parent)
         m_limitTexts.insert(line, text);
         return line;
     };
-    m_tHigh = limit(yAxis, kTemperature, Qt::DashLine, QStringLiteral("温度上限"), true, true);
-    m_tLow = limit(yAxis, kTemperature, Qt::DotLine, QStringLiteral("温度下限"), true, false);
-    m_hHigh = limit(yAxis2, kHumidity, Qt::DashLine, QStringLiteral("湿度上限"), false, true);
-    m_hLow = limit(yAxis2, kHumidity, Qt::DotLine, QStringLiteral("湿度下限"), false, false);
+    m_tHigh = limit(yAxis, kTemperature, Qt::DashLine, registerName(zpv::kRowTempUpper), true, true);
+    m_tLow = limit(yAxis, kTemperature, Qt::DotLine, registerName(zpv::kRowTempLower), true, false);
+    m_hHigh = limit(yAxis2, kHumidity, Qt::DashLine, registerName(zpv::kRowHumUpper), false, true);
+    m_hLow = limit(yAxis2, kHumidity, Qt::DotLine, registerName(zpv::kRowHumLower), false, false);
 
     // Until a reading comes, no time axis (it would read 00:00:00) but a word.
     m_empty = new QCPItemText(this);
@@ -200,10 +209,10 @@ void TrendChart::showStations(const std::vector<int> &stations)
         StationGraphs s;
         s.station = stations[i];
         s.temperature = addGraph(xAxis, yAxis);
-        s.temperature->setName(stationName(s.station) + QStringLiteral("温度值"));
+        s.temperature->setName(stationName(s.station) + registerName(zpv::kRowTemperature));
         s.temperature->setPen(QPen(temperatureColour(i), 1.5));
         s.humidity = addGraph(xAxis, yAxis2);
-        s.humidity->setName(stationName(s.station) + QStringLiteral("湿度值"));
+        s.humidity->setName(stationName(s.station) + registerName(zpv::kRowHumidity));
         s.humidity->setPen(QPen(humidityColour(i), 1.5));
         s.temperatureLone = loneGraph(this, xAxis, yAxis, temperatureColour(i));
         s.humidityLone = loneGraph(this, xAxis, yAxis2, humidityColour(i));
@@ -303,7 +312,7 @@ void TrendChart::refresh(const ReadingsRecord &record)
     const int single = m_series.size() == 1 ? m_series.front().station : kAllStations;
     const bool one = single != kAllStations;
     m_relay->setVisible(one);
-    m_relay->setName(one ? stationName(single) + QStringLiteral("继电状态") : QStringLiteral("继电状态"));
+    m_relay->setName(one ? stationName(single) + registerName(zpv::kRowRelays) : registerName(zpv::kRowRelays));
     if (one) {
         setLine(m_relay, m_relayLone, trendLine(table, single, 2, x0, x1, columns, gapSeconds(table, single, x0)));
         m_relay->addToLegend();
