@@ -23,7 +23,12 @@ const QColor kMoreHumidities[] = {QColor(0x17, 0xBE, 0xCF), QColor(0x94, 0x67, 0
 QColor temperatureColour(std::size_t i) { return i == 0 ? kTemperature : kMoreTemperatures[(i - 1) % 4]; }
 QColor humidityColour(std::size_t i) { return i == 0 ? kHumidity : kMoreHumidities[(i - 1) % 4]; }
 
-QString stationName(int station) { return QStringLiteral("站号 %1 ").arg(station); }
+// The station's words before a line's name; none for the lines that stand
+// for whatever station comes, before any reading.
+QString stationName(int station)
+{
+    return station == kAllStations ? QString() : QStringLiteral("站号 %1 ").arg(station);
+}
 
 // A graph of marks only, for points with no neighbour to join; not in the legend.
 QCPGraph *loneGraph(QCustomPlot *plot, QCPAxis *x, QCPAxis *y, const QColor &c)
@@ -265,6 +270,10 @@ void TrendChart::refresh(const ReadingsRecord &record)
         stations.push_back(m_station);
     else
         stations = record.stations();
+    // Before any good reading, one pair of lines for any station, named and
+    // laid out as the chart always shows them.
+    if (stations.empty())
+        stations.push_back(kAllStations);
     showStations(stations);
     const TrendSpan data = trendSpan(table, m_station);
     if (m_following && data.any) {
@@ -309,8 +318,8 @@ void TrendChart::refresh(const ReadingsRecord &record)
         hHi = std::max(hHi, h.hi);
     }
     // The relay and the limits belong to one controller: drawn for one only.
-    const int single = m_series.size() == 1 ? m_series.front().station : kAllStations;
-    const bool one = single != kAllStations;
+    const bool one = m_series.size() == 1;
+    const int single = one ? m_series.front().station : kAllStations;
     m_relay->setVisible(one);
     m_relay->setName(one ? stationName(single) + registerName(zpv::kRowRelays) : registerName(zpv::kRowRelays));
     if (one) {

@@ -245,6 +245,13 @@ private slots:
         plot->replot(QCustomPlot::rpImmediateRefresh);
         QVERIFY(plot->showsEmpty());
         QCOMPARE(plot->emptyText(), QStringLiteral("尚无读数"));
+        // Before any reading the legend names the lines that will come, and
+        // the plot keeps its width.
+        QStringList legend;
+        for (int i = 0; i < plot->legend->itemCount(); ++i)
+            legend << static_cast<QCPPlottableLegendItem *>(plot->legend->item(i))->plottable()->name();
+        QCOMPARE(legend, QStringList({"继电状态", "温度值", "湿度值"}));
+        QVERIFY(plot->axisRect()->width() > plot->width() / 2);
 
         f.w.txtValue[3]->setText(QStringLiteral("30.00"));
         f.w.txtValue[4]->setText(QStringLiteral("29.90"));
