@@ -31,9 +31,7 @@ private slots:
 
         // Ten polls short of the top, every request answered so far.
         const auto driveTo = [&w](int count) {
-            w.lblCounter->setText(QString::number(count));
-            w.state.RecvCount = count;
-            w.lblErrCounter->setText(QString::number(count));
+            w.session->setCounts(count, count);
         };
         QTRY_VERIFY_WITH_TIMEOUT(w.lblErrCounter->text() == w.lblCounter->text(), kHangMs);
         driveTo(65526);

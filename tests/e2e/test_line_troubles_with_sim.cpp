@@ -162,10 +162,9 @@ private slots:
         r->tabRecords->setCurrentIndex(1);
         r->cboLogFilter->setCurrentIndex(TrafficLogModel::FaultsOnly);
         // The written rule: a receive count above the request count sends nothing.
-        w.lblErrCounter->setText(QStringLiteral("10"));
+        w.session->setCounts(w.session->requestCount(), 10);
         w.comDoOnce->click();
-        w.lblErrCounter->setText(QStringLiteral("1"));
-        w.lblCounter->setText(QStringLiteral("1"));
+        w.session->setCounts(1, 1);
         startPolling(w, 1000); // station 1 asked, station 7 on the line: no reply
         QTRY_VERIFY_WITH_TIMEOUT(w.recorder->stats().summary().missing >= 1, kHangMs);
         QVERIFY(receivedNotes(w.recorder->log()).isEmpty());
