@@ -99,6 +99,17 @@ void LineSession::sendOrShowClosed(const zpv::Frame &frame)
     }
 }
 
+void LineSession::sendAwaitingEcho(zpv::Frame &frame)
+{
+    completeFrame(frame);
+    // The controller echoes a write and an address change: six bytes.
+    state.ReplyLen = 6;
+    buildCmdText(frame);
+    m_comm.setRThreshold(state.ReplyLen);
+    m_view.showRequest(state.CmdText);
+    sendOrShowClosed(frame);
+}
+
 void LineSession::read(const ReadEntries &e)
 {
     state.CmdText.clear();
@@ -214,12 +225,7 @@ void LineSession::writeParameter(int index, std::string_view valueText, std::str
     m_view.showReceived(QString());
     receiveReset();
     zpv::Frame frame = zpv::writeRegisterFrame(*station, static_cast<std::uint8_t>(index + 3), enc.value);
-    completeFrame(frame);
-    state.ReplyLen = 6;
-    buildCmdText(frame);
-    m_comm.setRThreshold(state.ReplyLen);
-    m_view.showRequest(state.CmdText);
-    sendOrShowClosed(frame);
+    sendAwaitingEcho(frame);
 }
 
 void LineSession::changeAddress(std::string_view oldText, std::string_view newText)
@@ -247,12 +253,7 @@ void LineSession::changeAddress(std::string_view oldText, std::string_view newTe
     m_view.showReceived(QString());
     receiveReset();
     zpv::Frame frame = zpv::addressChangeFrame(change.oldAddress, change.newAddress);
-    completeFrame(frame);
-    state.ReplyLen = 6;
-    buildCmdText(frame);
-    m_comm.setRThreshold(state.ReplyLen);
-    m_view.showRequest(state.CmdText);
-    sendOrShowClosed(frame);
+    sendAwaitingEcho(frame);
 }
 
 void LineSession::readAddress()

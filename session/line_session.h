@@ -81,6 +81,8 @@ private:
     void buildCmdText(const zpv::Frame &frame);
     void receiveReset();
     void sendOrShowClosed(const zpv::Frame &frame);
+    // Closes the frame, shows it and sends it, the reply to wait for an echo.
+    void sendAwaitingEcho(zpv::Frame &frame);
     void send(const zpv::Frame &frame);
     void resetCounts();
     void reportRows(unsigned rowMask, const std::array<std::optional<double>, 13> &values);
