@@ -1,7 +1,10 @@
 #include "read_once.h"
 
+#include "codec/frame_fields.h"
+#include "codec/frame_length.h"
+#include "codec/function_codes.h"
+#include "codec/register_map.h"
 #include "records/frame_note.h"
-#include "records/readings_record.h"
 #include "serial/comm_control.h"
 #include "serial/port_map.h"
 #include "session/line_session.h"
@@ -30,7 +33,7 @@ QString replyFault(const QByteArray &got, const QByteArray &request)
                                     std::size_t(request.size())};
     const zpv::FrameCheck c = zpv::checkReply(b, std::size_t(got.size()), req);
     const std::size_t expected = zpv::expectedReplyLength(req.bytes, req.len);
-    if (c.exception && got.size() == 5 && c.crcRight)
+    if (c.exception && std::size_t(got.size()) == zpv::kExceptionLength && c.crcRight)
         return QStringLiteral("answered with exception %1 (%2)")
             .arg(QString::number(c.exceptionCode, 16).rightJustified(2, QLatin1Char('0')).toUpper(),
                  QString::fromUtf8(zpv::rec::exceptionMeaning(c.exceptionCode).data()));
@@ -121,7 +124,7 @@ int readRegistersOnce(const ReadOnceOptions &o, std::unique_ptr<PortLister> list
     QTimer::singleShot(kReplyWaitMs, &loop, [&] { loop.exit(Timeout); });
     // The window's single read with its start-up entries: function 3 from
     // register 0, all 13 registers.
-    session.read({double(o.station), 3.0, 13.0, 0.0});
+    session.read({double(o.station), double(zpv::kReadHolding), double(zpv::kRegisterCount), 0.0});
     const int outcome = loop.exec();
     if (outcome == Rows) {
         // The rows are in; bytes still coming after them (noise, a second
@@ -146,7 +149,7 @@ int readRegistersOnce(const ReadOnceOptions &o, std::unique_ptr<PortLister> list
     for (int k = 0; k < int(session.rowTexts().size()); ++k) {
         QString row = session.rowTexts()[std::size_t(k)];
         if (o.labels) {
-            const zpv::rec::RowLabel &l = zpv::rec::kRowLabels[k];
+            const zpv::RegisterInfo &l = zpv::kRegisterMap[std::size_t(k)];
             row = QString::fromUtf8(l.name) + QLatin1Char('=') + row;
             if (*l.unit)
                 row += QLatin1Char(' ') + QString::fromUtf8(l.unit);

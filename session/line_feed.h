@@ -1,4 +1,6 @@
 #pragma once
+#include "codec/register_map.h"
+
 #include <QByteArray>
 #include <QMetaMethod>
 #include <QObject>
@@ -12,8 +14,8 @@
 // thirteen row texts as they then stand, and the numbers of the rows it wrote.
 struct RowsShown {
     unsigned mask = 0;
-    std::array<std::string, 13> texts;
-    std::array<std::optional<double>, 13> values;
+    std::array<std::string, zpv::kRegisterCount> texts;
+    std::array<std::optional<double>, zpv::kRegisterCount> values;
 };
 
 // All the records learn from the session that drives the line: the traffic,

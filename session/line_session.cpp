@@ -2,9 +2,12 @@
 
 #include "codec/address_change.h"
 #include "codec/crc16.h"
+#include "codec/frame_length.h"
+#include "codec/function_codes.h"
 #include "codec/hex_text.h"
 #include "codec/number_text.h"
 #include "codec/parameter_encoding.h"
+#include "codec/register_map.h"
 #include "codec/reply_decoder.h"
 #include "serial/comm_control.h"
 #include "serial/port_control.h"
@@ -102,7 +105,8 @@ void LineSession::sendOrShowClosed(const zpv::Frame &frame)
 void LineSession::sendAwaitingEcho(zpv::Frame &frame)
 {
     completeFrame(frame);
-    // The controller echoes a write and an address change: six bytes.
+    // A write and an address change are answered by an echo; the reply
+    // handling wakes at its first six bytes.
     state.ReplyLen = 6;
     buildCmdText(frame);
     m_comm.setRThreshold(state.ReplyLen);
@@ -121,7 +125,7 @@ void LineSession::read(const ReadEntries &e)
         return m_view.refuse(Refusal::BadLength);
     if (!e.start)
         return m_view.refuse(Refusal::BadStart);
-    if (zpv::wholePart(*e.count) > 13)
+    if (zpv::wholePart(*e.count) > zpv::kRegisterCount)
         return m_view.refuse(Refusal::LengthAbove13);
 
     m_view.showReceived(QString());
@@ -142,7 +146,7 @@ void LineSession::read(const ReadEntries &e)
                                                    zpv::toByte(zpv::wholePart(*e.start)).value_or(0),
                                                    zpv::toByte(zpv::wholePart(*e.count)).value_or(0));
         completeFrame(frame);
-        state.ReplyLen = static_cast<std::int16_t>(frame[5] * 2 + 5);
+        state.ReplyLen = static_cast<std::int16_t>(zpv::readReplyLength(frame[5]));
         m_comm.setRThreshold(state.ReplyLen);
         state.ReplyKind = zpv::kReplyRegisterRead;
         send(frame);
@@ -200,7 +204,8 @@ void LineSession::stopPolling()
 
 void LineSession::writeParameter(int index, std::string_view valueText, std::string_view stationText)
 {
-    if (index < 0 || index > 9)
+    const int row = zpv::registerOfWriteIndex(index);
+    if (row < 0)
         return;
     const zpv::ParameterEncoding enc = zpv::encodeParameter(index, std::string(valueText));
     switch (enc.refusal) {
@@ -224,7 +229,7 @@ void LineSession::writeParameter(int index, std::string_view valueText, std::str
     state.CmdText.clear();
     m_view.showReceived(QString());
     receiveReset();
-    zpv::Frame frame = zpv::writeRegisterFrame(*station, static_cast<std::uint8_t>(index + 3), enc.value);
+    zpv::Frame frame = zpv::writeRegisterFrame(*station, static_cast<std::uint8_t>(row), enc.value);
     sendAwaitingEcho(frame);
 }
 
@@ -301,7 +306,7 @@ void LineSession::takeNotification(std::string_view startText)
     m_view.bringToFront(Lamp::Connected);
 }
 
-void LineSession::reportRows(unsigned rowMask, const std::array<std::optional<double>, 13> &values)
+void LineSession::reportRows(unsigned rowMask, const std::array<std::optional<double>, zpv::kRegisterCount> &values)
 {
     // The thirteen texts cost a copy per read: gathered only for a listener.
     if (!rowsWatched())

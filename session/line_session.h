@@ -1,4 +1,5 @@
 #pragma once
+#include "codec/register_map.h"
 #include "codec/request_frame.h"
 #include "session/line_feed.h"
 #include "session/session_view.h"
@@ -68,7 +69,7 @@ public:
     // The station the request box names, for the line's description.
     void setStationText(const QString &text) { m_stationText = text; }
     // The parameter rows as the replies left them ("0" before the first).
-    const std::array<QString, 13> &rowTexts() const { return m_rowTexts; }
+    const std::array<QString, zpv::kRegisterCount> &rowTexts() const { return m_rowTexts; }
 
     // The line's traffic and its loss go out through the feed from now on.
     void connectFeed();
@@ -85,12 +86,12 @@ private:
     void sendAwaitingEcho(zpv::Frame &frame);
     void send(const zpv::Frame &frame);
     void resetCounts();
-    void reportRows(unsigned rowMask, const std::array<std::optional<double>, 13> &values);
+    void reportRows(unsigned rowMask, const std::array<std::optional<double>, zpv::kRegisterCount> &values);
 
     CommControl &m_comm;
     SessionView &m_view;
     QTimer *m_poll = nullptr;
     std::int64_t m_requests = 0;
     QString m_stationText;
-    std::array<QString, 13> m_rowTexts;
+    std::array<QString, zpv::kRegisterCount> m_rowTexts;
 };
