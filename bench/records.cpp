@@ -60,6 +60,22 @@ std::array<std::uint16_t, 13> shownRegisters(const frmMain &w)
     return registers;
 }
 
+// Tells the records of a read that wrote all thirteen rows with these
+// registers, from station 1 on the window's line; gathered only for a
+// listener, as the session does.
+void reportRows(frmMain &w, const std::array<std::uint16_t, 13> &registers)
+{
+    if (!w.feed->rowsWatched())
+        return;
+    RowsShown shown;
+    shown.mask = 0x1FFF;
+    shown.registers = registers;
+    shown.station = 1;
+    shown.port = w.MSComm1->CommPort();
+    shown.baud = w.MSComm1->baudRate();
+    emit w.feed->rowsShown(shown);
+}
+
 // One poll's worth of records, as the window's signals carry them: the
 // request, the reply, the thirteen rows set and shown. Rows drift like the
 // simulator's climate so that no two rows share their texts.
@@ -73,7 +89,7 @@ void layDownCycle(frmMain &w, double seconds)
     w.txtValue[0]->setText(QString::number(t, 'f', 2));
     w.txtValue[1]->setText(QString::number(h, 'f', 2));
     w.txtValue[2]->setText(t > 25.5 ? QStringLiteral("1") : QStringLiteral("0"));
-    w.reportRows(0x1FFF, shownRegisters(w), 1);
+    reportRows(w, shownRegisters(w));
 }
 
 // `hours` of polls at periodMs ending `endsAgoHours` before now.
@@ -130,7 +146,7 @@ int closedBench(int seconds)
             emit w.MSComm1->bytesSent(kRequest);
             emit w.MSComm1->bytesArrived(kReply);
             emit w.MSComm1->blockTaken(kReply);
-            w.reportRows(0x1FFF, registers, 1);
+            reportRows(w, registers);
         }
         return double(bench::cpuNs() - c0) / n / 1000;
     };

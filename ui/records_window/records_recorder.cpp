@@ -2,7 +2,7 @@
 
 #include "codec/line_format.h"
 #include "fs_path.h"
-#include "line_feed.h"
+#include "session/line_feed.h"
 
 #include <QDir>
 #include <QFile>
@@ -124,8 +124,7 @@ void RecordsRecorder::flushReceived()
 void RecordsRecorder::onRows(const RowsShown &rows)
 {
     const TimeUs t = m_clock();
-    m_readings.add(t, rows.mask, rows.registers, m_lastBlockVerdict, rows.station, LineUsed{rows.port, rows.baud},
-                   &rows.typed);
+    m_readings.add(t, rows.mask, rows.registers, m_lastBlockVerdict, rows.station, LineUsed{rows.port, rows.baud});
     ++m_generation;
     ++m_readingsGeneration;
     if (m_stream.isOpen()

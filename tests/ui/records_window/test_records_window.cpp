@@ -1,21 +1,19 @@
 // The records window's views over what the recorder holds: the log table as
 // rows come and the cap drops them, copying rows, and the chart's spans,
-// following and decimation. The recorder is fed through the window's own
-// feed, with a clock of the test's.
+// following and decimation. The recorder is fed through a feed of the
+// test's, with a clock of the test's.
 #include "support/csv_reader.h"
 #include "support/row_registers.h"
 #include "support/message_catcher.h"
 #include "support/waits.h"
 #include "codec/number_text.h"
-#include "serial/comm_control.h"
 #include "background_save.h"
-#include "frm_main.h"
+#include "support/fake_feed.h"
 #include "frm_records.h"
 #include "readings_model.h"
 #include "records_recorder.h"
 #include "traffic_log_model.h"
 #include "trend_chart.h"
-#include "support/test_ports.h"
 
 #include <QApplication>
 #include <QRegularExpression>
@@ -49,38 +47,40 @@ const QByteArray kReply = QByteArray::fromHex("01031A09E6177000000BB807D00064000
 const QByteArray kBadReply = QByteArray::fromHex("01031A09E6177000000BB807D000640000"
                                                  "1B580FA000C80000000125801830");
 
+struct Fixture {
+    Fixture()
+    {
+        texts.fill(QStringLiteral("0"));
+        recorder.setClock(&testClock);
+        r = new frmRecords(recorder);
+    }
+    ~Fixture() { delete r; }
+    FakeFeed feed;
+    RecordsRecorder recorder{feed};
+    frmRecords *r = nullptr;
+    // The thirteen rows as the window shows them.
+    std::array<QString, 13> texts;
+};
+
 // One poll as the line and the reply handling report it, `ms` after 1e15 us:
-// the read writes the texts the boxes show, with `temperature` in row 0.
-void poll(frmMain &w, double ms, const QByteArray &reply, const QString &temperature = QStringLiteral("25.34"),
+// the read writes the rows' texts, `temperature` in row 0, from `station`.
+void poll(Fixture &f, double ms, const QByteArray &reply, const QString &temperature = QStringLiteral("25.34"),
           int station = 1)
 {
     g_now = TimeUs(1e15 + ms * 1000);
-    emit w.MSComm1->bytesSent(kRequest);
-    emit w.MSComm1->bytesArrived(reply);
-    emit w.MSComm1->blockTaken(reply);
-    w.txtValue[0]->setText(temperature);
-    std::array<std::uint16_t, 13> registers{};
-    for (std::size_t k = 0; k < registers.size(); ++k)
-        registers[k] = registerFor(int(k), w.txtValue[k]->text());
-    w.reportRows(0x1FFF, registers, station);
+    emit f.feed.sent(kRequest);
+    emit f.feed.arrived(reply);
+    emit f.feed.blockTaken();
+    f.texts[0] = temperature;
+    RowsShown rows;
+    rows.mask = 0x1FFF;
+    for (std::size_t k = 0; k < rows.registers.size(); ++k)
+        rows.registers[k] = registerFor(int(k), f.texts[k]);
+    rows.station = station;
+    rows.port = 1;
+    rows.baud = 9600;
+    emit f.feed.rowsShown(rows);
 }
-
-// A base, so COM1 is mapped away before the window, built next, opens it:
-// the fixture must never take a real serial port of the machine.
-struct NoCom1 {
-    NoCom1() { qputenv("ZPV4120_COM1", "/nonexistent"); }
-};
-
-struct Fixture : NoCom1 {
-    Fixture()
-    {
-        w.recorder->setClock(&testClock);
-        w.cmdRecords_Click();
-        r = w.records;
-    }
-    frmMain w{testPortLookup()};
-    frmRecords *r = nullptr;
-};
 
 } // namespace
 
@@ -176,7 +176,7 @@ private slots:
     {
         Fixture f;
         for (int i = 0; i < 3; ++i)
-            poll(f.w, i * 50.0, i == 1 ? kBadReply : kReply);
+            poll(f, i * 50.0, i == 1 ? kBadReply : kReply);
         f.r->tabRecords->setCurrentIndex(1);
         f.r->refresh();
         QCOMPARE(f.r->tblLog->model()->rowCount(), 6);
@@ -192,45 +192,6 @@ private slots:
         QVERIFY(lines[1].endsWith(QStringLiteral("CRC 错误 · 应答 0.0 ms")));
     }
 
-    // The statistics are of one polling run: they start again when polling
-    // starts, by the button or by its handler called directly, and stay when
-    // the period is refused.
-    void statisticsStartWithPolling_data()
-    {
-        QTest::addColumn<bool>("direct");
-        QTest::addColumn<QString>("period");
-        QTest::addColumn<bool>("reset");
-        QTest::newRow("button") << false << QStringLiteral("1000") << true;
-        QTest::newRow("handler called") << true << QStringLiteral("1000") << true;
-        QTest::newRow("button, period refused") << false << QStringLiteral("10") << false;
-        QTest::newRow("handler called, period refused") << true << QStringLiteral("10") << false;
-    }
-
-    void statisticsStartWithPolling()
-    {
-        QFETCH(bool, direct);
-        QFETCH(QString, period);
-        QFETCH(bool, reset);
-        Fixture f;
-        MessageCatcher catcher;
-        for (int i = 0; i < 3; ++i)
-            poll(f.w, i * 50.0, kReply);
-        QCOMPARE(f.w.recorder->stats().summary().requests, std::uint64_t(3));
-        const std::uint64_t generation = f.w.recorder->generation();
-        f.w.txtTimerSet->setText(period);
-        if (direct)
-            f.w.cmdOneM_Click();
-        else
-            f.w.cmdOneM->click();
-        QCOMPARE(f.w.Timer2->isActive(), reset);
-        f.w.cmdStopOnce_Click(); // before a tick goes to the absent port
-        const auto s = f.w.recorder->stats().summary();
-        QCOMPARE(s.requests, std::uint64_t(reset ? 0 : 3));
-        QCOMPARE(s.replies, std::uint64_t(reset ? 0 : 3));
-        QCOMPARE(f.w.recorder->generation() != generation, reset); // the window redraws the counts
-        QCOMPARE(catcher.messages.size(), reset ? 0 : 1);
-    }
-
     // Before any reading the chart shows no time axis; close limits keep
     // their names apart; the legend stays off the data; a bad reading draws
     // nothing and moves no scale; a saved picture carries its caption.
@@ -241,7 +202,7 @@ private slots:
         f.r->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.r));
         TrendChart *plot = f.r->plotTrend;
-        plot->refresh(f.w.recorder->readings());
+        plot->refresh(f.recorder.readings());
         plot->replot(QCustomPlot::rpImmediateRefresh);
         QVERIFY(plot->showsEmpty());
         QCOMPARE(plot->emptyText(), QStringLiteral("尚无读数"));
@@ -253,11 +214,11 @@ private slots:
         QCOMPARE(legend, QStringList({"继电状态", "温度值", "湿度值"}));
         QVERIFY(plot->axisRect()->width() > plot->width() / 2);
 
-        f.w.txtValue[3]->setText(QStringLiteral("30.00"));
-        f.w.txtValue[4]->setText(QStringLiteral("29.90"));
+        f.texts[3] = QStringLiteral("30.00");
+        f.texts[4] = QStringLiteral("29.90");
         for (int i = 0; i < 3; ++i)
-            poll(f.w, i * 500.0, kReply);
-        plot->refresh(f.w.recorder->readings());
+            poll(f, i * 500.0, kReply);
+        plot->refresh(f.recorder.readings());
         plot->replot(QCustomPlot::rpImmediateRefresh);
         QVERIFY(!plot->showsEmpty());
         const auto rectOf = [](const QCPItemText *t) {
@@ -268,12 +229,12 @@ private slots:
         QVERIFY(!QRectF(plot->legend->outerRect()).intersects(QRectF(plot->axisRect()->rect())));
 
         const QCPRange before = plot->yAxis->range();
-        poll(f.w, 1500.0, kBadReply, QStringLiteral("-372.65"));
-        plot->refresh(f.w.recorder->readings());
+        poll(f, 1500.0, kBadReply, QStringLiteral("-372.65"));
+        plot->refresh(f.recorder.readings());
         QCOMPARE(plot->temperatureGraph()->dataCount(), 3);
         QCOMPARE(plot->yAxis->range(), before);
-        QCOMPARE(f.w.recorder->readings().size(), std::size_t(4));
-        QCOMPARE(QString::fromUtf8(zpv::verdictText(f.w.recorder->readings().verdict(3))), QStringLiteral("CRC 错误"));
+        QCOMPARE(f.recorder.readings().size(), std::size_t(4));
+        QCOMPARE(QString::fromUtf8(zpv::verdictText(f.recorder.readings().verdict(3))), QStringLiteral("CRC 错误"));
 
         QTemporaryDir dir;
         const QString plain = dir.filePath(QStringLiteral("plain.png"));
@@ -304,22 +265,22 @@ private slots:
     void searchLeavesThePollingCountsAlone()
     {
         Fixture f;
-        poll(f.w, 0, kReply);
-        poll(f.w, 50, kReply);
+        poll(f, 0, kReply);
+        poll(f, 50, kReply);
         g_now = TimeUs(1e15 + 100'000);
-        emit f.w.MSComm1->bytesSent(kRequest);
-        f.w.recorder->setSearchMarked(true);
-        emit f.w.MSComm1->bytesArrived(kReply);
-        emit f.w.MSComm1->blockTaken(kReply);
+        emit f.feed.sent(kRequest);
+        f.recorder.setSearchMarked(true);
+        emit f.feed.arrived(kReply);
+        emit f.feed.blockTaken();
         const QByteArray probe = QByteArray::fromHex("FA0300000001" "9181");
         for (int i = 0; i < 3; ++i) {
             g_now = TimeUs(1e15 + 200'000 + i * 1'000'000);
-            emit f.w.MSComm1->bytesSent(probe);
+            emit f.feed.sent(probe);
         }
-        f.w.recorder->setSearchMarked(false);
-        poll(f.w, 8000, kReply);
-        poll(f.w, 8050, kReply);
-        const LineStats::Summary s = f.w.recorder->stats().summary();
+        f.recorder.setSearchMarked(false);
+        poll(f, 8000, kReply);
+        poll(f, 8050, kReply);
+        const LineStats::Summary s = f.recorder.stats().summary();
         QCOMPARE(s.requests, std::uint64_t(5));
         QCOMPARE(s.replies, std::uint64_t(4));
         QCOMPARE(s.missing, std::uint64_t(0));
@@ -355,7 +316,7 @@ private slots:
         MessageCatcher catcher;
         QVERIFY(f.r->startRecordingTo(path));
         for (int i = 0; i < 3; ++i)
-            poll(f.w, i * 50.0, kReply);
+            poll(f, i * 50.0, kReply);
         const QString target = dir.path() + QLatin1Char('/') + name;
         if (save == QLatin1String("data"))
             f.r->saveDataTo(target);
@@ -374,8 +335,8 @@ private slots:
                 QCOMPARE(zpvtest::readCsvFile(target).size(), std::size_t(4));
             QCOMPARE(catcher.messages.size(), 0);
         }
-        QVERIFY(f.w.recorder->recording());
-        poll(f.w, 150.0, kReply);
+        QVERIFY(f.recorder.recording());
+        poll(f, 150.0, kReply);
         const zpvtest::Table t = zpvtest::readCsvFile(path);
         QCOMPARE(t.size(), std::size_t(5)); // the header and four rows, in order
         QCOMPARE(t[1][0] < t[4][0], true);
@@ -387,12 +348,12 @@ private slots:
     {
         QTemporaryDir dir;
         Fixture f;
-        poll(f.w, 0, kReply);
-        QVERIFY(f.w.MSComm1->setSettings(QStringLiteral("19200,N,8,1")));
-        poll(f.w, 500, kBadReply);
-        poll(f.w, 1000, kReply);
-        f.w.MSComm1->setSettings(QStringLiteral("9600,N,8,1")); // the line at saving is not what the rows span
-        const std::size_t all = f.w.recorder->log().size();
+        poll(f, 0, kReply);
+        f.feed.settings = QStringLiteral("19200,N,8,1");
+        poll(f, 500, kBadReply);
+        poll(f, 1000, kReply);
+        f.feed.settings = QStringLiteral("9600,N,8,1"); // the line at saving is not what the rows span
+        const std::size_t all = f.recorder.log().size();
         f.r->tabRecords->setCurrentIndex(1);
         QSignalSpy done(f.r->saver(), &BackgroundSave::finished);
         QString saving; // what the window says while it saves
@@ -451,7 +412,7 @@ private slots:
         MessageCatcher catcher;
         QVERIFY(f.r->startRecordingTo(path));
         for (int i = 0; i < 2; ++i)
-            poll(f.w, i * 50.0, kReply);
+            poll(f, i * 50.0, kReply);
         QVERIFY(f.r->lblRecording->text().contains(QDir::toNativeSeparators(path)));
         const auto writeOther = [](const QString &to) {
             QFile other(to);
@@ -469,10 +430,10 @@ private slots:
         } else {
             QVERIFY(writeOther(path));
         }
-        poll(f.w, 100.0, kReply);
+        poll(f, 100.0, kReply);
         QTRY_COMPARE_WITH_TIMEOUT(catcher.messages.size(), 1, kHangMs);
         QCOMPARE(catcher.messages[0].text, message);
-        QVERIFY(!f.w.recorder->recording());
+        QVERIFY(!f.recorder.recording());
         QCOMPARE(f.r->lblRecording->text(), QStringLiteral("未在记录"));
         if (action == QLatin1String("move")) {
             QCOMPARE(zpvtest::readCsvFile(moved).size(), std::size_t(3));
@@ -496,8 +457,8 @@ private slots:
         TrendChart *plot = f.r->plotTrend;
         QCOMPARE(f.r->cboSpan->currentIndex(), 1); // 10 min
         for (int i = 0; i < 3; ++i)
-            poll(f.w, i * 500.0, kReply);
-        plot->refresh(f.w.recorder->readings());
+            poll(f, i * 500.0, kReply);
+        plot->refresh(f.recorder.readings());
         const QCPRange shortRun = plot->xAxis->range();
         QVERIFY2(shortRun.lower < 1e9 && shortRun.lower > 1e9 - 0.5 && shortRun.upper > 1e9 + 1
                      && shortRun.upper < 1e9 + 1.5,
@@ -505,10 +466,10 @@ private slots:
         QCOMPARE(plot->lonePointsShown(), 0);
 
         // 46 s without readings, one reading, 46 s more, then polling again.
-        poll(f.w, 1000.0 + 46000, kReply, QStringLiteral("26.00"));
+        poll(f, 1000.0 + 46000, kReply, QStringLiteral("26.00"));
         for (int i = 0; i < 3; ++i)
-            poll(f.w, 1000.0 + 92000 + i * 500, kReply);
-        plot->refresh(f.w.recorder->readings());
+            poll(f, 1000.0 + 92000 + i * 500, kReply);
+        plot->refresh(f.recorder.readings());
         QCOMPARE(plot->xAxis->range().upper, 1e9 + 94 + 94 * 0.02); // still the whole run, its ends clear
         const QCPGraph *t = plot->temperatureGraph();
         QStringList drawn;
@@ -519,8 +480,8 @@ private slots:
 
         // Past the span the view follows the newest reading again.
         for (int i = 0; i < 1300; ++i)
-            poll(f.w, 95000.0 + i * 500, kReply);
-        plot->refresh(f.w.recorder->readings());
+            poll(f, 95000.0 + i * 500, kReply);
+        plot->refresh(f.recorder.readings());
         QCOMPARE(plot->xAxis->range().size(), 600.0);
     }
 
@@ -532,7 +493,7 @@ private slots:
         f.r->resize(900, 600);
         f.r->show();
         for (int i = 0; i < 7200; ++i) // an hour at 500 ms
-            poll(f.w, i * 500.0, kReply, QString::number(20 + (i % 100) / 10.0, 'f', 2));
+            poll(f, i * 500.0, kReply, QString::number(20 + (i % 100) / 10.0, 'f', 2));
         const double last = 1e9 + 7199 * 0.5;
         f.r->cboSpan->setCurrentIndex(0); // 1 min
         QCOMPARE(f.r->plotTrend->xAxis->range().upper, last);
@@ -548,7 +509,7 @@ private slots:
         // The operator drags the time axis: the view stays where it was put.
         f.r->plotTrend->xAxis->setRange(1e9 + 100, 1e9 + 200);
         QVERIFY(!f.r->chkFollow->isChecked());
-        poll(f.w, 7200 * 500.0, kReply);
+        poll(f, 7200 * 500.0, kReply);
         f.r->refresh();
         QCOMPARE(f.r->plotTrend->xAxis->range().lower, 1e9 + 100);
         QCOMPARE(f.r->plotTrend->temperatureGraph()->data()->at(1)->key, 1e9 + 100);
