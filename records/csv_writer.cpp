@@ -77,19 +77,28 @@ std::string readingsCsvHeader()
 
 namespace {
 
-void appendNumber(std::string &out, std::int64_t n)
+// n in decimal at p, which has room for 20 characters; returns its end.
+char *writeNumber(char *p, std::int64_t n)
 {
     char buf[24];
-    char *p = buf + sizeof buf;
+    char *b = buf + sizeof buf;
     const bool negative = n < 0;
     std::uint64_t a = negative ? 0 - std::uint64_t(n) : std::uint64_t(n);
     do {
-        *--p = char('0' + a % 10);
+        *--b = char('0' + a % 10);
         a /= 10;
     } while (a);
     if (negative)
-        *--p = '-';
-    out.append(p, std::size_t(buf + sizeof buf - p));
+        *--b = '-';
+    const std::size_t len = std::size_t(buf + sizeof buf - b);
+    std::memcpy(p, b, len);
+    return p + len;
+}
+
+void appendNumber(std::string &out, std::int64_t n)
+{
+    char buf[24];
+    out.append(buf, std::size_t(writeNumber(buf, n) - buf));
 }
 
 // The port as the window names it ("" when not known).
@@ -142,23 +151,6 @@ std::string readingsCsvLine(const ReadingsTable &table, std::size_t row, int off
 }
 
 namespace {
-
-char *writeNumber(char *p, std::int64_t n)
-{
-    char buf[24];
-    char *b = buf + sizeof buf;
-    const bool negative = n < 0;
-    std::uint64_t a = negative ? 0 - std::uint64_t(n) : std::uint64_t(n);
-    do {
-        *--b = char('0' + a % 10);
-        a /= 10;
-    } while (a);
-    if (negative)
-        *--b = '-';
-    const std::size_t len = std::size_t(buf + sizeof buf - b);
-    std::memcpy(p, b, len);
-    return p + len;
-}
 
 std::int64_t floorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 

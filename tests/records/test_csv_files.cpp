@@ -177,6 +177,8 @@ private slots:
 
         const ReadingsTable copy = record.table();
         record.add(4, 0x1, RegisterArray{2600}, Verdict::Good, 7, LineUsed{2, 4800});
+        // A read of row 0 alone leaves the station's last good row 1 standing.
+        QCOMPARE(record.lastGoodValue(7, 1).value_or(0), -372.65);
         QCOMPARE(record.size(), std::size_t(3));
         QCOMPARE(record.dropped(), std::uint64_t(1));
         QCOMPARE(record.time(0), TimeUs(2));
