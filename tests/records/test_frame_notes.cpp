@@ -329,6 +329,11 @@ private slots:
         // The spreadsheet's spelling: the same date and time, the offset apart.
         QCOMPARE(qs(sheetTime(us, offset)), iso.left(23).replace(QLatin1Char('T'), QLatin1Char(' ')));
         QCOMPARE(qs(offsetText(offset)), QStringLiteral("UTC") + iso.right(6));
+        // The same, appended, as the saves write them.
+        std::string appended = "x";
+        appendSheetTime(appended, us, offset);
+        appendOffsetText(appended, offset);
+        QCOMPARE(appended, "x" + sheetTime(us, offset) + offsetText(offset));
         // The zone of this process, as Qt sees it.
         const QDateTime local = QDateTime::fromMSecsSinceEpoch(us / 1000);
         QCOMPARE(localOffsetMinutes(us), local.offsetFromUtc() / 60);
