@@ -376,7 +376,16 @@ NextPiece trafficTextPieces(std::shared_ptr<const std::vector<TrafficEntry>> row
         OffsetCache offsets;
         for (std::size_t i = from; i < to; ++i) {
             const TrafficEntry &e = (*rows)[i];
-            out += trafficTextLine(e, offsets.at(e.time));
+            // trafficTextLine's fields, appended in place.
+            const int offset = offsets.at(e.time);
+            appendSheetTime(out, e.time, offset);
+            out += '\t';
+            out += directionText(e.direction);
+            out += '\t';
+            out += e.hexText();
+            out += '\t';
+            out += e.note();
+            out += '\n';
         }
     });
 }

@@ -322,6 +322,11 @@ private slots:
         const std::string text = trafficTextDocument(log.rows());
         QCOMPARE(std::count(text.begin(), text.end(), '\n'), 2L);
         QVERIFY(text.find("\t接收\t01 03 04 09 E6 17 70 16 4D\t站号 1") != std::string::npos);
+        // The save writes each row as its text line is.
+        std::string lines;
+        for (const TrafficEntry &e : log.rows())
+            lines += trafficTextLine(e, localOffsetMinutes(e.time));
+        QCOMPARE(text, lines);
     }
 
     // A real spreadsheet program reads the time column as a date and time

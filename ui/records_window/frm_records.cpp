@@ -377,6 +377,7 @@ void frmRecords::saveLogTo(const QString &path)
     const bool csv = QFileInfo(path).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0;
     // The rows the filter shows, as the table shows them.
     auto rows = std::make_shared<std::vector<TrafficEntry>>();
+    rows->reserve(m_recorder.log().size());
     for (const TrafficEntry &e : m_recorder.log().rows())
         if (m_logModel->matches(e))
             rows->push_back(e);
