@@ -311,17 +311,41 @@ private slots:
                                        << QStringLiteral("zpv4120: --station needs a value\n");
         QTest::newRow("without --read-once") << QStringList{"--labels"}
                                              << QStringLiteral("zpv4120: --port, --station, --baud and --labels go with --read-once\n");
+        QTest::newRow("empty port") << QStringList{"--read-once", "--port", ""}
+                                    << QStringLiteral("zpv4120: --port needs a value\n");
+        QTest::newRow("blank port") << QStringList{"--read-once", "--port", " \t"}
+                                    << QStringLiteral("zpv4120: --port needs a value\n");
+        QTest::newRow("empty station") << QStringList{"--read-once", "--station", ""}
+                                       << QStringLiteral("zpv4120: --station needs a value\n");
+        QTest::newRow("blank baud") << QStringList{"--read-once", "--baud", " "}
+                                    << QStringLiteral("zpv4120: --baud needs a value\n");
     }
     void readOnceOptionErrors()
     {
         QFETCH(QStringList, args);
         QFETCH(QString, err);
+        // COM1's device is a file watched for any open: a refused command line opens nothing.
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString com1 = dir.filePath(QStringLiteral("com1"));
+        {
+            QFile f(com1);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(watch >= 0);
+        QVERIFY(::inotify_add_watch(watch, QFile::encodeName(com1).constData(), IN_OPEN) >= 0);
         QProcessEnvironment env = noDisplay();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("ZPV4120_COM1"), com1);
         const Run r = run(args, env);
+        char events[4096];
+        const ssize_t n = ::read(watch, events, sizeof events);
+        ::close(watch);
         QCOMPARE(r.exitCode, 2);
         QVERIFY2(r.err.startsWith(err + QStringLiteral("usage: zpv4120 ")), qPrintable(r.err));
         QCOMPARE(r.out, QString());
+        QVERIFY2(n < 0, "COM1's device was opened");
     }
 
     void readOnceFailures_data()

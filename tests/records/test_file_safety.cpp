@@ -14,6 +14,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 using namespace zpv::rec;
 using zpvtest::readCsvFile;
 using zpvtest::readFile;
@@ -103,6 +107,46 @@ private slots:
             QCOMPARE(QFile::permissions(path) & kModeBits, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
         // No temporary file is left beside it.
         QCOMPARE(disk.names(), (older || saved) ? QStringList{QStringLiteral("data.csv")} : QStringList{});
+    }
+
+    // Whatever name the folder takes can be saved, also near the length
+    // limit and in any script: the hidden name beside it is cut to fit, never
+    // inside a character, and nothing is left behind.
+    void saveTakesEveryNameTheFolderTakes_data()
+    {
+        QTest::addColumn<QByteArray>("name"); // the bytes the file system sees
+        QTest::addColumn<bool>("older");
+        const QByteArray han = QByteArrayLiteral("\xE6\xB8\xA9"); // 温, three bytes
+        QTest::newRow("250 bytes") << QByteArray(246, 'a') + ".csv" << false;
+        QTest::newRow("250 bytes over an older file") << QByteArray(246, 'b') + ".csv" << true;
+        QTest::newRow("255 bytes, the limit") << QByteArray(251, 'c') + ".csv" << true;
+        QTest::newRow("237 bytes") << QByteArray(233, 'd') + ".csv" << false;
+        QTest::newRow("short, not ASCII") << QByteArrayLiteral("\xE6\x95\xB0\xE6\x8D\xAE \xE6\xB8\xA9\xE5\xBA\xA6.csv") << true;
+        QTest::newRow("252 bytes of three-byte characters") << han.repeated(84) << true;
+        QTest::newRow("253 bytes, the cut inside a character") << QByteArray("x") + han.repeated(84) << false;
+    }
+
+    void saveTakesEveryNameTheFolderTakes()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(bool, older);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const std::filesystem::path folder(QFile::encodeName(dir.path()).toStdString());
+        const std::filesystem::path path = folder / std::filesystem::path(name.toStdString());
+        std::string why;
+        if (older)
+            QVERIFY2(writeWholeFile(path, documentOf(3), &why), why.c_str());
+        const std::string content = documentOf(20);
+        QVERIFY2(writeWholeFile(path, content, &why), why.c_str());
+        std::vector<std::string> names;
+        for (const auto &e : std::filesystem::directory_iterator(folder))
+            names.push_back(e.path().filename().string());
+        QCOMPARE(names.size(), std::size_t(1));
+        QVERIFY(names[0] == name.toStdString());
+        std::ifstream in(path, std::ios::binary);
+        const std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        QVERIFY(now == content);
     }
 
     // Recording until the disk is full: the file ends with the last whole
