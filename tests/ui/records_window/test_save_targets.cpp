@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -59,8 +60,20 @@ std::unique_ptr<QTimer> playDialog(const QString &name, QMessageBox::StandardBut
     QObject::connect(timer.get(), &QTimer::timeout, [name, answer, asked] {
         QWidget *modal = QApplication::activeModalWidget();
         if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
-            dialog->selectFile(name);
-            QMetaObject::invokeMethod(dialog, "accept");
+            // Typed into the name box (which takes no name from selectFile
+            // while it has the focus); the dialog may put its first name back
+            // once its folder is read, so 保存 is pressed only when the name
+            // still stands a tick later.
+            auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            const QFileInfo typed(name);
+            if (!edit) {
+                dialog->reject();
+            } else if (edit->text() == typed.fileName() && dialog->directory() == typed.absoluteDir()) {
+                QMetaObject::invokeMethod(dialog, "accept");
+            } else {
+                dialog->setDirectory(typed.absolutePath());
+                edit->setText(typed.fileName());
+            }
         } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
             *asked << box->text();
             if (QAbstractButton *b = box->button(answer))
@@ -175,9 +188,12 @@ private slots:
         const int release = readEnd(fifo);
         QTRY_VERIFY_WITH_TIMEOUT(!w.window.saver()->busy(), kHangMs);
         ::close(release);
-        QCOMPARE(catcher.messages[0].text, QStringLiteral("无法开始记录。"));
-        QCOMPARE(catcher.messages[1].text, QStringLiteral("保存失败。"));
-        QVERIFY(!catcher.messages[1].informativeText.isEmpty());
+        // Both boxes are open at once; the catcher meets them in either order.
+        QStringList texts = catcher.texts();
+        texts.sort();
+        QCOMPARE(texts, (QStringList{QStringLiteral("保存失败。"), QStringLiteral("无法开始记录。")}));
+        for (const CaughtMessage &m : catcher.messages)
+            QVERIFY2(!m.informativeText.isEmpty(), qPrintable(m.text));
         QCOMPARE(w.window.lblSaveState->text(), QStringLiteral("保存失败"));
     }
 
