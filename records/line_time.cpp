@@ -28,7 +28,15 @@ std::optional<LineFormat> parseLineFormat(std::string_view settings)
     int data = 0, stop = 0;
     if (!number(parts[0], f.baud) || f.baud <= 0 || !number(parts[2], data) || !number(parts[3], stop))
         return std::nullopt;
-    const bool parity = !(parts[1] == "N" || parts[1] == "n");
+    // A serial character: 5 to 8 data bits, 1 or 2 stop bits, and no parity
+    // (N) or one parity bit (even, odd, mark, space).
+    if (data < 5 || data > 8 || stop < 1 || stop > 2 || parts[1].size() != 1)
+        return std::nullopt;
+    const char p = parts[1][0];
+    const std::string_view letters = "NEOMSneoms";
+    if (letters.find(p) == std::string_view::npos)
+        return std::nullopt;
+    const bool parity = !(p == 'N' || p == 'n');
     f.bitsPerChar = 1 + data + (parity ? 1 : 0) + stop;
     return f;
 }

@@ -45,8 +45,9 @@ private:
 };
 
 // The traffic log: at most cap rows, and at most byteCap bytes held for them,
-// the oldest dropped first. Polling rows meet the row cap first; a flood of
-// long blocks meets the byte cap, so noise holds no more memory than polling.
+// the oldest dropped first. Polling rows meet the row cap first (100,000 rows
+// of a 13-register read count 14 MB); a flood of long blocks meets the byte
+// cap, so noise holds a bounded 24 MiB however long the blocks.
 class TrafficLog {
 public:
     static constexpr std::size_t kDefaultCap = 100000;
