@@ -114,7 +114,7 @@ private slots:
     // inside a character, and nothing is left behind.
     void saveTakesEveryNameTheFolderTakes_data()
     {
-        QTest::addColumn<QByteArray>("name"); // the bytes the file system sees
+        QTest::addColumn<QByteArray>("name"); // UTF-8: the bytes a Linux file system sees
         QTest::addColumn<bool>("older");
         const QByteArray han = QByteArrayLiteral("\xE6\xB8\xA9"); // 温, three bytes
         QTest::newRow("250 bytes") << QByteArray(246, 'a') + ".csv" << false;
@@ -133,7 +133,8 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const std::filesystem::path folder(QFile::encodeName(dir.path()).toStdString());
-        const std::filesystem::path path = folder / std::filesystem::path(name.toStdString());
+        // The name's characters, not the system's narrow code page (Windows).
+        const std::filesystem::path path = folder / std::filesystem::u8path(name.toStdString());
         std::string why;
         if (older)
             QVERIFY2(writeWholeFile(path, documentOf(3), &why), why.c_str());
@@ -141,7 +142,7 @@ private slots:
         QVERIFY2(writeWholeFile(path, content, &why), why.c_str());
         std::vector<std::string> names;
         for (const auto &e : std::filesystem::directory_iterator(folder))
-            names.push_back(e.path().filename().string());
+            names.push_back(e.path().filename().u8string());
         QCOMPARE(names.size(), std::size_t(1));
         QVERIFY(names[0] == name.toStdString());
         std::ifstream in(path, std::ios::binary);
