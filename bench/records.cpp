@@ -442,7 +442,8 @@ int floodBench()
     };
     // Each kind in a process of its own, so that neither reuses what the
     // other freed: what the log holds once far past its caps.
-    const auto heldBy = [](const std::vector<std::uint8_t> &block, int blocks, bool withRequests) {
+    const auto heldBy = [](const std::vector<std::uint8_t> &block, int blocks, bool withRequests,
+                           std::size_t byteCap = TrafficLog::kDefaultByteCap) {
         int fds[2];
         Held h;
         if (::pipe(fds) != 0)
@@ -450,7 +451,7 @@ int floodBench()
         const pid_t child = ::fork();
         if (child == 0) {
             ::close(fds[0]);
-            TrafficLog log;
+            TrafficLog log(TrafficLog::kDefaultCap, byteCap);
             const long before = bench::vmRssKb();
             zpv::rec::TimeUs t = 0;
             const auto request = reinterpret_cast<const std::uint8_t *>(kRequest.constData());
@@ -479,12 +480,15 @@ int floodBench()
         noise[i] = std::uint8_t(i * 37 + 11);
     const Held poll = heldBy(reply, 150'000, true);
     const Held flood = heldBy(noise, 150'000, false);
+    const Held rowsOnly = heldBy(noise, 150'000, false, SIZE_MAX);
     const auto mb = [](long kb) { return bench::fmt("%.1f MB", double(kb) * 1024 / 1e6); };
     bench::row(b, "polling rows held / RSS they take",
                std::to_string(poll.rows) + " / " + mb(poll.rssKb) + " (" + mb(poll.bytes / 1024) + " counted)", "-", "info");
     bench::row(b, "1 KiB noise blocks held / RSS they take",
                std::to_string(flood.rows) + " / " + mb(flood.rssKb) + " (" + mb(flood.bytes / 1024) + " counted)",
                "<= 30 MB (the 24 MiB byte cap)", bench::verdict(flood.rows > 0 && double(flood.rssKb) * 1024 <= 30e6));
+    bench::row(b, "1 KiB noise blocks, rows capped only / RSS they take",
+               std::to_string(rowsOnly.rows) + " / " + mb(rowsOnly.rssKb), "-", "info");
     return 0;
 }
 
