@@ -2,12 +2,46 @@
 
 #include "records/raw_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <random>
 #include <system_error>
 
 namespace zpv::rec {
+
+// The longest name a file system takes in one folder: 255 bytes on Linux
+// file systems, 255 UTF-16 units on Windows.
+constexpr std::size_t kNameMax = 255;
+
+std::filesystem::path hiddenNameBeside(const std::filesystem::path &target, std::string_view suffix)
+{
+    using Char = std::filesystem::path::value_type;
+    // The target's name cut to what is left beside the dot and the suffix,
+    // never inside a character, so that the hidden name still reads as the
+    // target's. Kept as the system's own characters throughout: no round trip
+    // through a narrow string.
+    std::filesystem::path::string_type name = target.filename().native();
+    const std::size_t room = kNameMax - 1 - std::min(suffix.size(), kNameMax - 1);
+    if (name.size() > room) {
+        std::size_t cut = room;
+#ifdef _WIN32
+        // Not between the two halves of a surrogate pair.
+        while (cut > 0 && name[cut] >= 0xDC00 && name[cut] <= 0xDFFF)
+            --cut;
+#else
+        // Not before a UTF-8 continuation byte.
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+            --cut;
+#endif
+        name.resize(cut);
+    }
+    std::filesystem::path::string_type hidden(1, Char('.'));
+    hidden += name;
+    for (char c : suffix)
+        hidden += Char(static_cast<unsigned char>(c));
+    return target.parent_path() / std::filesystem::path(hidden);
+}
 
 namespace {
 
@@ -30,34 +64,8 @@ bool writeInPlace(const std::filesystem::path &path, const std::string &content,
     return true;
 }
 
-// The longest name a file system takes in one folder: 255 bytes on Linux
-// file systems, 255 UTF-16 units on Windows.
-constexpr std::size_t kNameMax = 255;
-
-// The target's name cut to at most `units` native units, never inside a
-// character, so that the hidden name still reads as the target's.
-std::filesystem::path::string_type namePrefix(const std::filesystem::path &target, std::size_t units)
-{
-    std::filesystem::path::string_type name = target.filename().native();
-    if (name.size() <= units)
-        return name;
-    std::size_t cut = units;
-#ifdef _WIN32
-    // Not between the two halves of a surrogate pair.
-    while (cut > 0 && name[cut] >= 0xDC00 && name[cut] <= 0xDFFF)
-        --cut;
-#else
-    // Not before a UTF-8 continuation byte.
-    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
-        --cut;
-#endif
-    name.resize(cut);
-    return name;
-}
-
 // A name beside the target that nobody has, hidden from file lists, and short
-// enough for the folder whatever the target's length. Kept as the system's own
-// characters throughout: no round trip through a narrow string.
+// enough for the folder whatever the target's length.
 bool openTemporary(const std::filesystem::path &target, RawFile &f, std::filesystem::path &temp)
 {
     std::random_device seed;
@@ -66,11 +74,7 @@ bool openTemporary(const std::filesystem::path &target, RawFile &f, std::filesys
         char suffix[24];
         const int length = std::snprintf(suffix, sizeof suffix, ".%012llx.tmp",
                                          (unsigned long long)(pick() & 0xFFFFFFFFFFFFull));
-        std::filesystem::path::string_type name(1, std::filesystem::path::value_type('.'));
-        name += namePrefix(target, kNameMax - 1 - std::size_t(length));
-        for (int i = 0; i < length; ++i)
-            name += std::filesystem::path::value_type(suffix[i]);
-        temp = target.parent_path() / std::filesystem::path(name);
+        temp = hiddenNameBeside(target, std::string_view(suffix, std::size_t(length)));
         if (f.open(temp, RawFile::Mode::CreateNew))
             return true;
         if (errno != EEXIST)

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace zpv::rec {
 
@@ -13,5 +14,10 @@ namespace zpv::rec {
 // is refused, one that takes no more for now is waited on until *cancel is set.
 bool writeWholeFile(const std::filesystem::path &path, const std::string &content, std::string *errorText,
                     const std::atomic<bool> *cancel = nullptr);
+
+// The hidden name a save writes beside `target` first: a dot, the target's
+// name and `suffix` (ASCII), the name cut at a character's edge so that the
+// whole stays within the 255 bytes (UTF-16 units on Windows) a folder takes.
+std::filesystem::path hiddenNameBeside(const std::filesystem::path &target, std::string_view suffix);
 
 } // namespace zpv::rec

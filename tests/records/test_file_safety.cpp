@@ -4,6 +4,7 @@
 // disk is a small tmpfs of the test's own (skipped where it cannot be
 // mounted); every file is read back with the tests' own CSV parser.
 #include "records/csv_writer.h"
+#include "records/whole_file.h"
 
 #include "support/csv_reader.h"
 #include "support/small_tmpfs.h"
@@ -148,6 +149,37 @@ private slots:
         std::ifstream in(path, std::ios::binary);
         const std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         QVERIFY(now == content);
+    }
+
+    // The hidden name beside a target: within the folder's 255 bytes, cut
+    // only at a character's edge, so that it reads as the target's name.
+    void hiddenNameReadsAsTheTarget_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<int>("kept"); // bytes of the name the hidden one keeps
+        const QByteArray han = QByteArrayLiteral("\xE6\xB8\xA9"); // 温, three bytes
+        const QByteArray suffix = ".0123456789ab.tmp";
+        const int room = 255 - 1 - suffix.size();
+        QTest::newRow("short") << QByteArrayLiteral("\xE6\x95\xB0\xE6\x8D\xAE.csv") << 10;
+        QTest::newRow("just fits") << QByteArray(room, 'a') << room;
+        QTest::newRow("255 bytes") << QByteArray(255, 'b') << room;
+        QTest::newRow("cut at a character's edge") << QByteArray(room - 2, 'c') + han + han << room - 2;
+        QTest::newRow("cut inside a character") << QByteArray(room - 1, 'd') + han << room - 1;
+        QTest::newRow("cut inside, three-byte characters") << QByteArray("x") + han.repeated(84) << 1 + 3 * 78;
+    }
+
+    void hiddenNameReadsAsTheTarget()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(int, kept);
+        const std::string suffix = ".0123456789ab.tmp";
+        const std::filesystem::path target = std::filesystem::path("/some/folder") / std::filesystem::u8path(name.toStdString());
+        const std::filesystem::path hidden = hiddenNameBeside(target, suffix);
+        QVERIFY(hidden.parent_path() == target.parent_path());
+        const QByteArray got = QByteArray::fromStdString(hidden.filename().u8string());
+        QVERIFY2(got.size() <= 255, got.constData());
+        QCOMPARE(got, "." + name.left(kept) + QByteArray::fromStdString(suffix));
+        QVERIFY(QString::fromUtf8(got).toUtf8() == got); // whole characters only
     }
 
     // Recording until the disk is full: the file ends with the last whole
