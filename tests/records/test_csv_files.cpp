@@ -225,25 +225,29 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("number");
-        QTest::newRow("sum") << QStringLiteral("=1+1") << false;
-        QTest::newRow("at-function") << QStringLiteral("@SUM(1+1)") << false;
-        QTest::newRow("command") << QStringLiteral("+cmd|'/C calc'!A0") << false;
-        QTest::newRow("hyperlink") << QStringLiteral("=HYPERLINK(\"http://x.invalid\",\"点击\")") << false;
-        QTest::newRow("minus formula") << QStringLiteral("-1-2") << false;
-        QTest::newRow("minus, a comma") << QStringLiteral("-1,2") << false;
-        QTest::newRow("tab first") << QStringLiteral("\t=1+1") << false;
-        QTest::newRow("carriage return first") << QStringLiteral("\r=1+1") << false;
-        QTest::newRow("negative number") << QStringLiteral("-12.5") << true;
-        QTest::newRow("signed number") << QStringLiteral("+7") << true;
-        QTest::newRow("negative with exponent") << QStringLiteral("-1.5e3") << true;
-        QTest::newRow("plain number") << QStringLiteral("25.34") << true;
-        QTest::newRow("plain text") << QStringLiteral("温度") << false;
+        // Written behind an apostrophe, as spreadsheets other than Gnumeric
+        // need too (some take a formula after a leading tab or line break).
+        QTest::addColumn<bool>("guarded");
+        QTest::newRow("sum") << QStringLiteral("=1+1") << false << true;
+        QTest::newRow("at-function") << QStringLiteral("@SUM(1+1)") << false << true;
+        QTest::newRow("command") << QStringLiteral("+cmd|'/C calc'!A0") << false << true;
+        QTest::newRow("hyperlink") << QStringLiteral("=HYPERLINK(\"http://x.invalid\",\"点击\")") << false << true;
+        QTest::newRow("minus formula") << QStringLiteral("-1-2") << false << true;
+        QTest::newRow("minus, a comma") << QStringLiteral("-1,2") << false << true;
+        QTest::newRow("tab first") << QStringLiteral("\t=1+1") << false << true;
+        QTest::newRow("carriage return first") << QStringLiteral("\r=1+1") << false << true;
+        QTest::newRow("negative number") << QStringLiteral("-12.5") << true << false;
+        QTest::newRow("signed number") << QStringLiteral("+7") << true << false;
+        QTest::newRow("negative with exponent") << QStringLiteral("-1.5e3") << true << false;
+        QTest::newRow("plain number") << QStringLiteral("25.34") << true << false;
+        QTest::newRow("plain text") << QStringLiteral("温度") << false << false;
     }
 
     void spreadsheetTakesBoxTextsAsTyped()
     {
         QFETCH(QString, text);
         QFETCH(bool, number);
+        QFETCH(bool, guarded);
         const QString ssconvert = QStandardPaths::findExecutable(QStringLiteral("ssconvert"));
         if (ssconvert.isEmpty())
             QFAIL("ssconvert (gnumeric) is not installed; scripts/common.sh lists it for the tests");
@@ -254,6 +258,9 @@ private slots:
         QTemporaryDir dir;
         const QString csv = dir.filePath(QStringLiteral("数据.csv"));
         QVERIFY(writeWholeFile(csv.toStdString(), readingsCsvDocument(record.table()), nullptr));
+        const Table written = readCsvFile(csv);
+        QCOMPARE(written.size(), std::size_t(2));
+        QCOMPARE(QString::fromStdString(written[1][7]), guarded ? QLatin1Char('\'') + text : text);
         // Gnumeric's own file, uncompressed: each cell with the kind of value it took.
         const QString book = dir.filePath(QStringLiteral("book.gnumeric"));
         QProcess p;
