@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QTimer>
 #include <QtTest>
 
@@ -51,6 +52,21 @@ struct Window {
     frmRecords window{recorder};
 };
 
+// A box's text as it stands on the screen: HTML is rendered, a plain text
+// stands as it is.
+QString shownText(const QMessageBox &box)
+{
+    const auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+    if (!label)
+        return box.text();
+    const Qt::TextFormat format = label->textFormat();
+    if (format == Qt::PlainText || (format == Qt::AutoText && !Qt::mightBeRichText(label->text())))
+        return label->text();
+    QTextDocument d;
+    d.setHtml(label->text());
+    return d.toPlainText();
+}
+
 // Plays the operator at the next file dialog: types `name`, presses 保存, and
 // answers each box that follows with `answer` (their texts kept in *asked).
 // Plays while the timer handed back lives.
@@ -75,7 +91,7 @@ std::unique_ptr<QTimer> playDialog(const QString &name, QMessageBox::StandardBut
                 edit->setText(typed.fileName());
             }
         } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
-            *asked << box->text();
+            *asked << shownText(*box);
             if (QAbstractButton *b = box->button(answer))
                 b->click();
             else
@@ -156,6 +172,23 @@ private slots:
             QCOMPARE(contentOf(path), old);
         }
         QCOMPARE(asked.size(), 1);
+    }
+
+    // The question names the file as it is called, tags and all.
+    void questionShowsTheNameAsItIs()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("<b>rec.csv"));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write("old\n") == 4);
+        }
+        Window w;
+        QStringList asked;
+        const auto player = playDialog(dir.filePath(QStringLiteral("<b>rec")), QMessageBox::No, &asked);
+        w.window.cmdSaveLog->click();
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked[0].contains(QStringLiteral("<b>rec.csv")), qPrintable(asked[0]));
     }
 
     // A bare name of no file there saves without a question.
