@@ -2,11 +2,11 @@
 // whose file is there already, and pipes that nobody reads, that stop
 // reading, or whose reader goes away. The file dialog is Qt's own, played as
 // an operator plays it; the pipes are real FIFOs.
+#include "support/fake_feed.h"
 #include "support/message_catcher.h"
 #include "support/waits.h"
 #include "background_save.h"
 #include "frm_records.h"
-#include "line_feed.h"
 #include "records_recorder.h"
 
 #include <QAbstractButton>
@@ -31,13 +31,6 @@
 
 namespace {
 
-class QuietFeed : public LineFeed {
-public:
-    int pollingPeriodMs() const override { return 0; }
-    QString lineSettings() const override { return QStringLiteral("9600,N,8,1"); }
-    QString lineContext() const override { return QStringLiteral("COM1 · 9600,N,8,1 · 站号 1"); }
-};
-
 struct Window {
     Window()
     {
@@ -47,7 +40,7 @@ struct Window {
             emit feed.sent(request);
         emit feed.rowsShown(RowsShown{1, {"25.34", "60.00", "1"}, {25.34, 60.0, 1.0}});
     }
-    QuietFeed feed;
+    FakeFeed feed;
     RecordsRecorder recorder{feed};
     frmRecords window{recorder};
 };
