@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QLineEdit>
+#include <QTimer>
 
 PortListWatcher::PortListWatcher(QComboBox *combo, PortMap &map, std::function<int()> heldPort, QObject *parent)
     : QObject(parent), m_combo(combo), m_map(map), m_heldPort(std::move(heldPort))
@@ -13,11 +14,14 @@ PortListWatcher::PortListWatcher(QComboBox *combo, PortMap &map, std::function<i
     // The drop-down list lives in a popup of its own, shown however it is
     // asked for: mouse, keyboard or showPopup.
     m_combo->view()->window()->installEventFilter(this);
+    m_combo->installEventFilter(this);
+    fillToolTips();
 }
 
 void PortListWatcher::lookup()
 {
     m_map.lookup(m_heldPort());
+    m_lookedUp = true;
     fillToolTips();
 }
 
@@ -42,7 +46,16 @@ void PortListWatcher::fillToolTips()
 
 bool PortListWatcher::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Show)
+    if (watched == m_combo) {
+        if (event->type() == QEvent::Paint) {
+            m_combo->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                if (!m_lookedUp)
+                    lookup();
+            });
+        }
+    } else if (event->type() == QEvent::Show) {
         lookup();
+    }
     return QObject::eventFilter(watched, event);
 }
