@@ -103,8 +103,10 @@ const std::uint8_t kSteadyReply[31] = {0x01, 0x03, 0x1A, 0x09, 0xE6, 0x17, 0x70,
 
 bool rowsAre(const frmMain &w, const std::array<std::string, 13> &rows)
 {
+    // Compared as they stand, without a conversion each: the check is the
+    // bench's, not the tool's, and runs inside the CPU figure.
     for (std::size_t r = 0; r < rows.size(); ++r)
-        if (w.txtValue[r]->text().toStdString() != rows[r])
+        if (w.txtValue[r]->text() != QLatin1String(rows[r].data(), qsizetype(rows[r].size())))
             return false;
     return true;
 }
@@ -270,6 +272,15 @@ int pollBench(int seconds, int cycles, bool countPaints)
     if (!w.MSComm1->PortOpen() || !waitExposed(w)) {
         std::fprintf(stderr, "bench_window: the window did not open its port or show\n");
         return 1;
+    }
+
+    // What start-up leaves for the turns after the first paint (the port
+    // lookup for the list's tooltips) is done before the clock starts: the
+    // figure is polling's. bench_floor waits the same.
+    {
+        QEventLoop settle;
+        QTimer::singleShot(500, &settle, &QEventLoop::quit);
+        settle.exec();
     }
 
     const int expectedCycles = soak ? cycles : seconds * 1000 / kPeriodMs;
