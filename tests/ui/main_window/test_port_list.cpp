@@ -135,6 +135,20 @@ private slots:
         QVERIFY(tips().contains(com1.path()));
         QCOMPARE(w.Combo1->currentText(), QStringLiteral("COM1"));
         QVERIFY(catcher.messages.isEmpty());
+
+        // Looked up by the start-up open: the first paint asks no more.
+        qunsetenv("ZPV4120_COM1");
+        PtyPair found;
+        QVERIFY(found.ok());
+        now = {adapterAt(found, "ttyUSB0", 0x1a86, 0x7523, "USB-Serial CH340")};
+        asked = 0;
+        frmMain again(std::make_unique<CountingLister>(&now, asked));
+        QVERIFY(again.MSComm1->PortOpen());
+        QCOMPARE(asked, 1);
+        again.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&again));
+        QTest::qWait(100); // the turns after the first paint
+        QCOMPARE(asked, 1);
     }
 
     // Dropping the list down looks again: what was plugged in shows, nothing

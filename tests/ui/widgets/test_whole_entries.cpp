@@ -89,12 +89,16 @@ private slots:
     void changesFitted_data()
     {
         QTest::addColumn<bool>("hiddenMeanwhile");
-        QTest::newRow("while shown") << false;
-        QTest::newRow("while hidden") << true;
+        QTest::addColumn<bool>("renamed"); // the wide entry: a new one, or the text of the one there
+        for (bool renamed : {false, true}) {
+            QTest::addRow("%s, while shown", renamed ? "renamed" : "added") << false << renamed;
+            QTest::addRow("%s, while hidden", renamed ? "renamed" : "added") << true << renamed;
+        }
     }
     void changesFitted()
     {
         QFETCH(bool, hiddenMeanwhile);
+        QFETCH(bool, renamed);
         QWidget window;
         QComboBox *box = designedBox(&window);
         box->addItem(QStringLiteral("COM1"));
@@ -104,7 +108,13 @@ private slots:
         if (hiddenMeanwhile)
             window.hide();
 
-        box->addItem(kWide);
+        if (renamed) {
+            box->addItem(QStringLiteral("COM2"));
+            QCOMPARE(fitOf(box).fieldPointSize, narrow.fieldPointSize);
+            box->setItemText(1, kWide);
+        } else {
+            box->addItem(kWide);
+        }
         if (hiddenMeanwhile) {
             window.show();
             QVERIFY(QTest::qWaitForWindowExposed(&window));
