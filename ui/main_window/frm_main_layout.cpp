@@ -131,6 +131,18 @@ void frmMain::buildControls()
     setPalette(pal);
     setAutoFillBackground(true);
 
+    buildSerialFrame();
+    buildModbusFrame();
+    buildAddressFrame();
+    buildParameterFrame();
+
+    // Every single-line box, those of the list boxes too.
+    for (QLineEdit *e : findChildren<QLineEdit *>())
+        boundUndo(e);
+}
+
+void frmMain::buildSerialFrame()
+{
     // Frame5: serial settings
     Frame5 = frame(this, QStringLiteral("Frame5"), QStringLiteral("串口设置"), 120, 120, 2415, 7935);
     Label3 = label(Frame5, QStringLiteral("Label3"), QStringLiteral("串口号"), 360, 240, 1092, 252);
@@ -193,7 +205,10 @@ void frmMain::buildControls()
     Label1[3] = label(Frame5, indexed("Label1", 3), QStringLiteral("ZPV-4120"), 120, 6120, 2055);
     cmdRecords = button(Frame5, QStringLiteral("cmdRecords"), QStringLiteral("记录与曲线"), 120, 6600, 2175);
     cmdFind = button(Frame5, QStringLiteral("cmdFind"), QStringLiteral("查找设备"), 120, 7095, 2175);
+}
 
+void frmMain::buildModbusFrame()
+{
     // Frame10: Modbus settings. Each caption first, so its box lies over it.
     Frame10 = frame(this, QStringLiteral("Frame10"), QStringLiteral("MODBUS设置"), 2640, 120, 7095, 735);
     Label8[0] = label(Frame10, indexed("Label8", 0), QStringLiteral("设备地址"), 120, 360, 855);
@@ -204,7 +219,10 @@ void frmMain::buildControls()
     txtStartID = box(Frame10, QStringLiteral("txtStartID"), QStringLiteral("0"), 3600, 360, 495);
     Label8[2] = label(Frame10, indexed("Label8", 2), QStringLiteral("数据长度"), 4320, 360, 735);
     txtDataLength = box(Frame10, QStringLiteral("txtDataLength"), QString(), 5040, 360, 495);
+}
 
+void frmMain::buildAddressFrame()
+{
     // Frame12: device address change. The two boxes sit in the caption's gaps.
     Frame12 = frame(this, QStringLiteral("Frame12"), QStringLiteral("设备地址修改操作"), 2640, 960, 7095, 1095);
     Label2[7] = label(Frame12, indexed("Label2", 7), QStringLiteral("将地址      修改为  "), 240, 390, 1815);
@@ -221,7 +239,10 @@ void frmMain::buildControls()
     lblDanWei[0] = label(Frame12, indexed("lblDanWei", 0), QStringLiteral("地址范围:1到249"), 240, 720, 1935);
     makeRed(lblDanWei[0]);
     setArial(lblDanWei[0], 9);
+}
 
+void frmMain::buildParameterFrame()
+{
     // Frame3: the thirteen parameter rows and the polling row.
     Frame3 = frame(this, QStringLiteral("Frame3"), QStringLiteral("数据及参数查询"), 2640, 2280, 7095, 6135);
     struct Row {
@@ -287,8 +308,4 @@ void frmMain::buildControls()
     comDoOnce = button(Frame3, QStringLiteral("comDoOnce"), QStringLiteral("单次"), 2760, 5520, 975);
     cmdOneM = button(Frame3, QStringLiteral("cmdOneM"), QStringLiteral("循环"), 3900, 5520, 975);
     cmdStopOnce = button(Frame3, QStringLiteral("cmdStopOnce"), QStringLiteral("停止"), 5040, 5520, 855);
-
-    // Every single-line box, those of the list boxes too.
-    for (QLineEdit *e : findChildren<QLineEdit *>())
-        boundUndo(e);
 }
