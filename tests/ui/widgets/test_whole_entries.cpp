@@ -132,6 +132,22 @@ private slots:
         QCOMPARE(fitOf(box).listWidth, narrow.listWidth);
     }
 
+    // A box made wider while it shows gives its field the room it gains.
+    void resizedFitted()
+    {
+        QWidget window;
+        QComboBox *box = designedBox(&window);
+        box->addItem(kWide);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const Fit narrow = fitOf(box);
+        box->resize(box->width() + 80, box->height());
+        QTRY_VERIFY(fitOf(box).fieldPointSize > narrow.fieldPointSize);
+        const Fit wide = fitOf(box);
+        const Fit afresh = refitted(box);
+        QCOMPARE(wide.fieldPointSize, afresh.fieldPointSize);
+    }
+
     // Filled while hidden, before it ever showed: the first show fits it.
     void filledBeforeFirstShow()
     {
