@@ -1,7 +1,8 @@
 // The traffic boxes draw what a plain read-only box with the same text draws,
 // pixel for pixel: in every font the tool may meet, for the hex texts of
 // every byte, the request, words in Chinese, and a text that wraps, shown
-// after another text as polling shows them.
+// after another text as polling shows them; and where a new text leaves the
+// caret of the box the operator is in.
 #include "app_setup.h"
 #include "text_display.h"
 
@@ -100,6 +101,27 @@ private slots:
         QCOMPARE(differing(a, b), 0);
         // Drawn again from what the box kept.
         QCOMPARE(differing(look(shown), b), 0);
+    }
+
+    // In the box the operator is in, a new text shows from its start with the
+    // caret there, as setPlainText leaves it, wherever the caret was.
+    void focusedBoxCaretToStart()
+    {
+        QWidget window;
+        auto *box = new QPlainTextEdit(&window);
+        box->resize(145, 73);
+        makeDisplayOnly(box);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        box->setFocus();
+        QVERIFY(box->hasFocus());
+        showText(box, hexOf(0, 0x40));
+        box->moveCursor(QTextCursor::End);
+        QVERIFY(box->textCursor().position() > 0);
+        showText(box, hexOf(0x40, 0x80));
+        QCOMPARE(box->toPlainText(), hexOf(0x40, 0x80));
+        QCOMPARE(box->textCursor().position(), 0);
+        QVERIFY(!box->textCursor().hasSelection());
     }
 };
 
