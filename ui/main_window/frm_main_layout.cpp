@@ -2,6 +2,8 @@
 // are in twips, 15 to a pixel at 96 dpi, relative to the enclosing frame.
 #include "frm_main.h"
 
+#include "codec/register_map.h"
+
 #include "border_caption_style.h"
 #include "bounded_undo.h"
 #include "backdrop.h"
@@ -245,46 +247,41 @@ void frmMain::buildParameterFrame()
 {
     // Frame3: the thirteen parameter rows and the polling row.
     Frame3 = frame(this, QStringLiteral("Frame3"), QStringLiteral("数据及参数查询"), 2640, 2280, 7095, 6135);
+    // Where each register's row puts its caption and hint; the texts are the register map's.
     struct Row {
         int captionIndex;
-        const char *caption;
         int hintIndex; // Label2 index of the range hint, -1 for rows 0..2
-        const char *hint;
         int hintWidth;
     };
-    static const Row rows[13] = {
-        {2, "温度值", -1, nullptr, 0},
-        {1, "湿度值", -1, nullptr, 0},
-        {8, "继电状态", -1, nullptr, 0},
-        {6, "温度上限", 4, "值范围为：0.10到100.00", 2175},
-        {5, "温度下限", 9, "值范围为：0.10到99.99", 2175},
-        {12, "温度回差", 1, "值范围为：-10.00到10.00", 2175},
-        {9, "温度校正", 8, "值范围为：-10.00到10.00", 2175},
-        {11, "湿度上限", 11, "值范围为：0.10到100.00", 2175},
-        {4, "湿度下限", 13, "值范围为：0.10到99.99", 2175},
-        {13, "湿度回差", 10, "值范围为：-10.00到10.00", 2175},
-        {7, "湿度校正", 12, "值范围为：-10.00到10.00", 2175},
-        {10, "控制模式", 5, "1-加热加湿 2-降温除湿", 5175},
-        {14, "波特率", 3, "值:2400,4800,9600,19200,38400", 3495},
+    static const Row rows[zpv::kRegisterCount] = {
+        {2, -1, 0},    {1, -1, 0},    {8, -1, 0},    {6, 4, 2175},  {5, 9, 2175},
+        {12, 1, 2175}, {9, 8, 2175},  {11, 11, 2175}, {4, 13, 2175}, {13, 10, 2175},
+        {7, 12, 2175}, {10, 5, 5175}, {14, 3, 3495},
     };
-    for (int k = 0; k < 13; ++k) {
+    for (int k = 0; k < zpv::kRegisterCount; ++k) {
         const Row &r = rows[k];
+        const zpv::RegisterInfo &reg = zpv::kRegisterMap[std::size_t(k)];
         const int top = 360 + 360 * k;
         lblDanWei[r.captionIndex] =
-            label(Frame3, indexed("lblDanWei", r.captionIndex), QString::fromUtf8(r.caption), 240, top, 1395);
+            label(Frame3, indexed("lblDanWei", r.captionIndex), QString::fromUtf8(reg.name), 240, top, 1395);
         txtValue[k] = box(Frame3, indexed("txtValue", k), QStringLiteral("0"), 1200, top, 1000);
-        if (k >= 3) {
-            cmdSet[k - 3] = button(Frame3, indexed("cmdSet", k - 3), QStringLiteral("设置"), 2280, top, 855, 275);
-            QLabel *hint = label(Frame3, indexed("Label2", r.hintIndex), QString::fromUtf8(r.hint), 3240, top,
+        if (reg.writeIndex >= 0) {
+            cmdSet[reg.writeIndex] =
+                button(Frame3, indexed("cmdSet", reg.writeIndex), QStringLiteral("设置"), 2280, top, 855, 275);
+            QLabel *hint = label(Frame3, indexed("Label2", r.hintIndex), QString::fromUtf8(reg.rangeHint), 3240, top,
                                  r.hintWidth);
             makeRed(hint);
             Label2[r.hintIndex] = hint;
         }
     }
-    lblDanWei[16] = label(Frame3, indexed("lblDanWei", 16), QStringLiteral("℃"), 2280, 360, 615);
-    lblDanWei[3] = label(Frame3, indexed("lblDanWei", 3), QStringLiteral("%RH"), 2280, 720, 615);
-    lblDanWei[15] = label(Frame3, indexed("lblDanWei", 15),
-                          QStringLiteral("0-未吸合 1-继电器1吸合 2-继电器2吸合 3-继电器都吸合"), 2280, 1080, 4695);
+    // The measured rows' units and the relays' meanings, in the unit column.
+    const auto &map = zpv::kRegisterMap;
+    lblDanWei[16] = label(Frame3, indexed("lblDanWei", 16), QString::fromUtf8(map[zpv::kRowTemperature].unit), 2280,
+                          360, 615);
+    lblDanWei[3] = label(Frame3, indexed("lblDanWei", 3), QString::fromUtf8(map[zpv::kRowHumidity].unit), 2280, 720,
+                         615);
+    lblDanWei[15] = label(Frame3, indexed("lblDanWei", 15), QString::fromUtf8(map[zpv::kRowRelays].rangeHint), 2280,
+                          1080, 4695);
     for (int i : {16, 3})
         setArial(lblDanWei[i], 10.5);
     setArial(lblDanWei[15], 9);
