@@ -17,6 +17,12 @@ PortListWatcher::PortListWatcher(QComboBox *combo, PortMap &map, std::function<i
     m_combo->view()->window()->installEventFilter(this);
     m_combo->installEventFilter(this);
     fillToolTips();
+    // A window that is not showing by the first turn of the event loop has
+    // no paint to wait for: its tooltips are looked up then.
+    QTimer::singleShot(0, this, [this] {
+        if (!m_lookedUp && !m_combo->isVisible())
+            lookup();
+    });
 }
 
 void PortListWatcher::lookup()

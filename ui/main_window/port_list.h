@@ -11,7 +11,8 @@ class QComboBox;
 // chosen entry, and the text in the box, as they are. The tooltips are filled
 // at once from what the map knows; when nothing has looked the ports up by
 // the time the list is first painted, that is done in the next turn of the
-// event loop, so that start-up does not wait on it.
+// event loop, so that start-up does not wait on it (in a window not showing
+// by the first turn, in that turn).
 class PortListWatcher : public QObject {
 public:
     // `heldPort` tells which port is open now (0: none).
