@@ -7,6 +7,7 @@
 
 #include <QtTest>
 
+#include <filesystem>
 
 using namespace zpv::rec;
 using zpv::Verdict;
@@ -25,6 +26,17 @@ RowTextArray rowTexts(const std::string &first)
     RowTextArray t{first, "60.00", "1", "30.00", "20.00", "0.50", "0.00",
                                   "80.00", "40.00", "1.00", "0.00", "1", "9600"};
     return t;
+}
+
+// A file name as the records window hands it over: wide on Windows, where
+// the local code page cannot hold every name.
+std::filesystem::path fsPathOf(const QString &path)
+{
+#ifdef _WIN32
+    return std::filesystem::path(QDir::toNativeSeparators(path).toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
 }
 
 const QRegularExpression kSheetTime(QStringLiteral(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}$)"));
@@ -174,8 +186,13 @@ private slots:
     void spreadsheetReadsDates()
     {
         const QString ssconvert = QStandardPaths::findExecutable(QStringLiteral("ssconvert"));
-        if (ssconvert.isEmpty())
+        if (ssconvert.isEmpty()) {
+#ifdef _WIN32
+            QSKIP("no ssconvert (gnumeric) on Windows: the spreadsheet check runs on Linux");
+#else
             QFAIL("ssconvert (gnumeric) is not installed; scripts/common.sh lists it for the tests");
+#endif
+        }
         ReadingsRecord record;
         const TimeUs t0 = 1'798'714'164'123'000;
         record.add(t0, rowTexts("25.34"), Verdict::Good);
@@ -215,6 +232,38 @@ private slots:
             QCOMPARE(cells[1], qs(offsetText(localOffsetMinutes(t))));
             QCOMPARE(cells[15], i == 0 ? QStringLiteral("正常") : QStringLiteral("CRC 错误"));
         }
+    }
+
+    // A save under a name in Chinese or another script: the file has that
+    // name and the whole content, new or over an older file, and nothing
+    // else is left in the folder.
+    void saveUnderAnyName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("older");
+        QTest::newRow("Chinese, new") << QStringLiteral("数据.csv") << false;
+        QTest::newRow("Chinese, over an older file") << QStringLiteral("数据.csv") << true;
+        QTest::newRow("Greek and an accent, over an older file") << QStringLiteral("μετρήσεις-é.csv") << true;
+    }
+
+    void saveUnderAnyName()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, older);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        if (older) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.write("older file, longer than the new one\n" + QByteArray(4096, 'x')) > 0);
+        }
+        ReadingsRecord record;
+        record.add(1'798'714'164'123'000, rowTexts("25.34"), Verdict::Good);
+        const std::string doc = readingsCsvDocument(record.table());
+        std::string error;
+        QVERIFY2(writeWholeFile(fsPathOf(path), doc, &error), error.c_str());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{name});
+        QCOMPARE(readFile(path), doc);
     }
 
     // Every row is on disk once append returns, while the file is still open.

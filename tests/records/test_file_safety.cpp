@@ -7,12 +7,15 @@
 
 #include "support/csv_reader.h"
 #include "support/small_tmpfs.h"
+#include "support/wine.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileDevice>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <filesystem>
 
 using namespace zpv::rec;
 using zpvtest::readCsvFile;
@@ -175,6 +178,10 @@ private slots:
     {
         QFETCH(QString, action);
         QFETCH(int, error);
+        // Wine deletes a file that is still open only once it is closed, and
+        // until then opens the same file again under its name.
+        if (underWine() && (action == QLatin1String("delete") || action == QLatin1String("recreate")))
+            QSKIP("Wine shows no pending delete of an open file (Windows does)");
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("r.csv"));
         const QString moved = dir.filePath(QStringLiteral("moved.csv"));
@@ -190,7 +197,13 @@ private slots:
         } else if (action == QLatin1String("rename over")) {
             const QString other2 = dir.filePath(QStringLiteral("other.txt"));
             QVERIFY(writeText(other2, other));
-            QVERIFY(std::rename(other2.toLocal8Bit().constData(), path.toLocal8Bit().constData()) == 0);
+            std::error_code ec; // rename(2); on Windows a move that replaces
+            std::filesystem::rename(other2.toStdString(), path.toStdString(), ec);
+#ifdef _WIN32
+            if (ec == std::errc::permission_denied)
+                QSKIP("this system replaces no file that is open, even one shared for deleting");
+#endif
+            QVERIFY2(!ec, ec.message().c_str());
         } else if (action == QLatin1String("recreate")) {
             QVERIFY(QFile::remove(path));
             QVERIFY(writeText(path, other));
@@ -217,8 +230,11 @@ private slots:
         if (error == int(FileError::Moved)) {
             // The rows written are whole in the moved file, and it is named.
             QCOMPARE(readCsvFile(moved).size(), std::size_t(3));
-#ifdef __linux__
-            QCOMPARE(QString::fromStdString(stream.movedTo()), QFileInfo(moved).canonicalFilePath());
+#if defined(__linux__) || defined(_WIN32)
+            // Never a wrong name: Wine tells only the name the file was opened under.
+            const QString movedTo = QDir::fromNativeSeparators(QFile::decodeName(stream.movedTo().c_str()));
+            if (!(underWine() && movedTo.isEmpty()))
+                QCOMPARE(movedTo, QFileInfo(moved).canonicalFilePath());
 #endif
         }
         // Whatever now has the name was not written into by the stream.
