@@ -4,6 +4,7 @@
 // disk is a small tmpfs of the test's own (skipped where it cannot be
 // mounted); every file is read back with the tests' own CSV parser.
 #include "records/csv_writer.h"
+#include "records/raw_file.h"
 
 #include "support/csv_reader.h"
 #include "support/small_tmpfs.h"
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
 #include <filesystem>
 
 using namespace zpv::rec;
@@ -160,6 +162,44 @@ private slots:
 
     // The recorded file changed by someone else between two rows: the
     // stream stops before its next row and says what became of the file.
+    // The calls the record files stand on, alike on every system: a new
+    // file is never opened over another, an appending one is emptied first
+    // and writes at its end wherever that is now, a cut takes the end away,
+    // and the open file is known as the file under its name and no other.
+    void rawFileCalls()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("raw.csv"));
+        QVERIFY(writeText(path, "older content\n"));
+        RawFile f;
+        errno = 0;
+        QVERIFY(!f.open(path.toStdString(), RawFile::Mode::CreateNew));
+        QCOMPARE(errno, EEXIST);
+        QCOMPARE(readFile(path), std::string("older content\n"));
+        QVERIFY(f.open(path.toStdString(), RawFile::Mode::Append));
+        QCOMPARE(QFileInfo(path).size(), qint64(0));
+        QVERIFY(f.writeAll("0123456789"));
+        QVERIFY(f.truncate(4));
+        QVERIFY(f.writeAll("ab"));
+        QVERIFY(f.sync());
+        const RawFile::Identity open = f.identity(), named = RawFile::identityOf(path.toStdString());
+        QVERIFY(open.known);
+        QVERIFY(named.known);
+        QCOMPARE(open.device, named.device);
+        QCOMPARE(open.inode, named.inode);
+        QCOMPARE(open.size, std::uint64_t(6));
+        QCOMPARE(open.links, std::uint64_t(1));
+        QVERIFY(open.regular);
+        const QString otherPath = dir.filePath(QStringLiteral("other.csv"));
+        QVERIFY(writeText(otherPath, "x"));
+        const RawFile::Identity other = RawFile::identityOf(otherPath.toStdString());
+        QVERIFY(other.known);
+        QVERIFY(other.device != open.device || other.inode != open.inode);
+        QVERIFY(!RawFile::identityOf(dir.filePath(QStringLiteral("none.csv")).toStdString()).known);
+        QVERIFY(f.close());
+        QCOMPARE(readFile(path), std::string("0123ab"));
+    }
+
     void recordedFileChangedUnderIt_data()
     {
         QTest::addColumn<QString>("action");
