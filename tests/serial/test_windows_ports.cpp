@@ -3,6 +3,7 @@
 #include "serial/open_failure.h"
 #include "serial/port_lookup.h"
 #include "serial/port_map.h"
+#include "support/table_lister.h"
 
 #include <QSerialPort>
 #include <QTest>
@@ -25,15 +26,6 @@ PortRecord com(int n, const char *description = "", const char *manufacturer = "
     r.productId = pid;
     return r;
 }
-
-class Listed : public PortLister {
-public:
-    explicit Listed(const QList<PortRecord> *now) : m_now(now) {}
-    QList<PortRecord> ports() const override { return *m_now; }
-
-private:
-    const QList<PortRecord> *m_now;
-};
 
 const PortRecord kCh340 = com(3, "USB-SERIAL CH340", "wch.cn", 0x1a86, 0x7523);
 
@@ -66,7 +58,7 @@ private slots:
         QFETCH(QList<PortRecord>, listed);
         QFETCH(int, port);
         QFETCH(QString, tip);
-        PortMap map(std::make_unique<Listed>(&listed));
+        PortMap map(std::make_unique<TableLister>(&listed));
         map.lookup();
         QCOMPARE(map.toolTip(port), tip);
         QCOMPARE(map.device(port), QStringLiteral("COM%1").arg(port));
@@ -77,7 +69,7 @@ private slots:
     void toolTipsFollowTheLookup()
     {
         QList<PortRecord> listed;
-        PortMap map(std::make_unique<Listed>(&listed));
+        PortMap map(std::make_unique<TableLister>(&listed));
         map.lookup();
         QCOMPARE(map.toolTip(3), QStringLiteral("COM3 — 无此串口"));
         listed = {kCh340};
@@ -113,7 +105,7 @@ private slots:
         QFETCH(QString, systemText);
         QFETCH(QString, reason);
         QList<PortRecord> listed{kCh340, com(1)};
-        PortMap map(std::make_unique<Listed>(&listed));
+        PortMap map(std::make_unique<TableLister>(&listed));
         map.lookup();
         OpenAttempt attempt;
         attempt.device = map.device(7);
