@@ -298,8 +298,13 @@ private slots:
         QFETCH(bool, number);
         QFETCH(bool, guarded);
         const QString ssconvert = QStandardPaths::findExecutable(QStringLiteral("ssconvert"));
-        if (ssconvert.isEmpty())
+        if (ssconvert.isEmpty()) {
+#ifdef _WIN32
+            QSKIP("no ssconvert (gnumeric) on Windows: the spreadsheet check runs on Linux");
+#else
             QFAIL("ssconvert (gnumeric) is not installed; scripts/common.sh lists it for the tests");
+#endif
+        }
         ReadingsRecord record;
         RowTextArray texts = rowTexts("25.34");
         texts[5] = text.toStdString(); // 温度回差: a box the read left alone

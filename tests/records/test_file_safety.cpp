@@ -139,6 +139,11 @@ private slots:
         const std::filesystem::path folder(QFile::encodeName(dir.path()).toStdString());
         // The name's characters, not the system's narrow code page (Windows).
         const std::filesystem::path path = folder / std::filesystem::u8path(name.toStdString());
+        // Wine keeps names on the Linux file system beneath, 255 bytes at most,
+        // where Windows counts 255 UTF-16 units: a long name in Chinese fits
+        // Windows but not Wine.
+        if (underWine() && QString::fromUtf8(name).size() != name.size() && name.size() + 18 > 255)
+            QSKIP("Wine's names are 255 bytes of the Linux file system beneath (Windows: 255 UTF-16 units)");
         std::string why;
         if (older)
             QVERIFY2(writeWholeFile(path, documentOf(3), &why), why.c_str());
@@ -175,6 +180,9 @@ private slots:
     {
         QFETCH(QByteArray, name);
         QFETCH(int, kept);
+#ifdef _WIN32
+        QSKIP("these rows count the bytes of a Linux file system's names; Windows counts UTF-16 units");
+#endif
         const std::string suffix = ".0123456789ab.tmp";
         const std::filesystem::path target = std::filesystem::path("/some/folder") / std::filesystem::u8path(name.toStdString());
         const std::filesystem::path hidden = hiddenNameBeside(target, suffix);
