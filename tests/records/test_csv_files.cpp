@@ -8,9 +8,9 @@
 #include <QtTest>
 #include <QXmlStreamReader>
 
+#include <filesystem>
 #include <random>
 #include <time.h>
-
 
 using namespace zpv::rec;
 using zpv::Verdict;
@@ -42,6 +42,17 @@ void addTyped(ReadingsRecord &record, TimeUs t, const std::string &typed, Verdic
     TypedTexts texts;
     texts[0] = typed;
     record.add(t, 0x1FFE, kSteady, v, 1, LineUsed{1, 9600}, &texts);
+}
+
+// A file name as the records window hands it over: wide on Windows, where
+// the local code page cannot hold every name.
+std::filesystem::path fsPathOf(const QString &path)
+{
+#ifdef _WIN32
+    return std::filesystem::path(QDir::toNativeSeparators(path).toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
 }
 
 const QRegularExpression kSheetTime(QStringLiteral(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}$)"));
@@ -335,8 +346,13 @@ private slots:
     void spreadsheetReadsDates()
     {
         const QString ssconvert = QStandardPaths::findExecutable(QStringLiteral("ssconvert"));
-        if (ssconvert.isEmpty())
+        if (ssconvert.isEmpty()) {
+#ifdef _WIN32
+            QSKIP("no ssconvert (gnumeric) on Windows: the spreadsheet check runs on Linux");
+#else
             QFAIL("ssconvert (gnumeric) is not installed; scripts/common.sh lists it for the tests");
+#endif
+        }
         ReadingsRecord record;
         const TimeUs t0 = 1'798'714'164'123'000;
         addRead(record, t0, 2534, Verdict::Good);
@@ -381,6 +397,38 @@ private slots:
         }
     }
 
+    // A save under a name in Chinese or another script: the file has that
+    // name and the whole content, new or over an older file, and nothing
+    // else is left in the folder.
+    void saveUnderAnyName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("older");
+        QTest::newRow("Chinese, new") << QStringLiteral("数据.csv") << false;
+        QTest::newRow("Chinese, over an older file") << QStringLiteral("数据.csv") << true;
+        QTest::newRow("Greek and an accent, over an older file") << QStringLiteral("μετρήσεις-é.csv") << true;
+    }
+
+    void saveUnderAnyName()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, older);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        if (older) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.write("older file, longer than the new one\n" + QByteArray(4096, 'x')) > 0);
+        }
+        ReadingsRecord record;
+        record.add(1'798'714'164'123'000, rowTexts("25.34"), Verdict::Good);
+        const std::string doc = readingsCsvDocument(record.table());
+        std::string error;
+        QVERIFY2(writeWholeFile(fsPathOf(path), doc, &error), error.c_str());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{name});
+        QCOMPARE(readFile(path), doc);
+    }
+
     // Box texts a read did not write may be anything an operator typed or
     // pasted: a spreadsheet opening the file takes each as the text it is,
     // never as a formula, and numbers (negative ones too) as numbers.
@@ -412,8 +460,13 @@ private slots:
         QFETCH(bool, number);
         QFETCH(bool, guarded);
         const QString ssconvert = QStandardPaths::findExecutable(QStringLiteral("ssconvert"));
-        if (ssconvert.isEmpty())
+        if (ssconvert.isEmpty()) {
+#ifdef _WIN32
+            QSKIP("no ssconvert (gnumeric) on Windows: the spreadsheet check runs on Linux");
+#else
             QFAIL("ssconvert (gnumeric) is not installed; scripts/common.sh lists it for the tests");
+#endif
+        }
         ReadingsRecord record;
         TypedTexts texts;
         texts[5] = text.toStdString(); // 温度回差: a box the read left alone

@@ -4,10 +4,12 @@
 // disk is a small tmpfs of the test's own (skipped where it cannot be
 // mounted); every file is read back with the tests' own CSV parser.
 #include "records/csv_writer.h"
+#include "records/raw_file.h"
 #include "records/whole_file.h"
 
 #include "support/csv_reader.h"
 #include "support/small_tmpfs.h"
+#include "support/wine.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -142,6 +145,11 @@ private slots:
         const std::filesystem::path folder(QFile::encodeName(dir.path()).toStdString());
         // The name's characters, not the system's narrow code page (Windows).
         const std::filesystem::path path = folder / std::filesystem::u8path(name.toStdString());
+        // Wine keeps names on the Linux file system beneath, 255 bytes at most,
+        // where Windows counts 255 UTF-16 units: a long name in Chinese fits
+        // Windows but not Wine.
+        if (underWine() && QString::fromUtf8(name).size() != name.size() && name.size() + 18 > 255)
+            QSKIP("Wine's names are 255 bytes of the Linux file system beneath (Windows: 255 UTF-16 units)");
         std::string why;
         if (older)
             QVERIFY2(writeWholeFile(path, documentOf(3), &why), why.c_str());
@@ -178,6 +186,9 @@ private slots:
     {
         QFETCH(QByteArray, name);
         QFETCH(int, kept);
+#ifdef _WIN32
+        QSKIP("these rows count the bytes of a Linux file system's names; Windows counts UTF-16 units");
+#endif
         const std::string suffix = ".0123456789ab.tmp";
         const std::filesystem::path target = std::filesystem::path("/some/folder") / std::filesystem::u8path(name.toStdString());
         const std::filesystem::path hidden = hiddenNameBeside(target, suffix);
@@ -240,6 +251,44 @@ private slots:
 
     // The recorded file changed by someone else between two rows: the
     // stream stops before its next row and says what became of the file.
+    // The calls the record files stand on, alike on every system: a new
+    // file is never opened over another, an appending one is emptied first
+    // and writes at its end wherever that is now, a cut takes the end away,
+    // and the open file is known as the file under its name and no other.
+    void rawFileCalls()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("raw.csv"));
+        QVERIFY(writeText(path, "older content\n"));
+        RawFile f;
+        errno = 0;
+        QVERIFY(!f.open(path.toStdString(), RawFile::Mode::CreateNew));
+        QCOMPARE(errno, EEXIST);
+        QCOMPARE(readFile(path), std::string("older content\n"));
+        QVERIFY(f.open(path.toStdString(), RawFile::Mode::Append));
+        QCOMPARE(QFileInfo(path).size(), qint64(0));
+        QVERIFY(f.writeAll("0123456789"));
+        QVERIFY(f.truncate(4));
+        QVERIFY(f.writeAll("ab"));
+        QVERIFY(f.sync());
+        const RawFile::Identity open = f.identity(), named = RawFile::identityOf(path.toStdString());
+        QVERIFY(open.known);
+        QVERIFY(named.known);
+        QCOMPARE(open.device, named.device);
+        QCOMPARE(open.inode, named.inode);
+        QCOMPARE(open.size, std::uint64_t(6));
+        QCOMPARE(open.links, std::uint64_t(1));
+        QVERIFY(open.regular);
+        const QString otherPath = dir.filePath(QStringLiteral("other.csv"));
+        QVERIFY(writeText(otherPath, "x"));
+        const RawFile::Identity other = RawFile::identityOf(otherPath.toStdString());
+        QVERIFY(other.known);
+        QVERIFY(other.device != open.device || other.inode != open.inode);
+        QVERIFY(!RawFile::identityOf(dir.filePath(QStringLiteral("none.csv")).toStdString()).known);
+        QVERIFY(f.close());
+        QCOMPARE(readFile(path), std::string("0123ab"));
+    }
+
     void recordedFileChangedUnderIt_data()
     {
         QTest::addColumn<QString>("action");
@@ -258,6 +307,10 @@ private slots:
     {
         QFETCH(QString, action);
         QFETCH(int, error);
+        // Wine deletes a file that is still open only once it is closed, and
+        // until then opens the same file again under its name.
+        if (underWine() && (action == QLatin1String("delete") || action == QLatin1String("recreate")))
+            QSKIP("Wine shows no pending delete of an open file (Windows does)");
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("r.csv"));
         const QString moved = dir.filePath(QStringLiteral("moved.csv"));
@@ -273,7 +326,13 @@ private slots:
         } else if (action == QLatin1String("rename over")) {
             const QString other2 = dir.filePath(QStringLiteral("other.txt"));
             QVERIFY(writeText(other2, other));
-            QVERIFY(std::rename(other2.toLocal8Bit().constData(), path.toLocal8Bit().constData()) == 0);
+            std::error_code ec; // rename(2); on Windows a move that replaces
+            std::filesystem::rename(other2.toStdString(), path.toStdString(), ec);
+#ifdef _WIN32
+            if (ec == std::errc::permission_denied)
+                QSKIP("this system replaces no file that is open, even one shared for deleting");
+#endif
+            QVERIFY2(!ec, ec.message().c_str());
         } else if (action == QLatin1String("recreate")) {
             QVERIFY(QFile::remove(path));
             QVERIFY(writeText(path, other));
@@ -300,8 +359,11 @@ private slots:
         if (error == int(FileError::Moved)) {
             // The rows written are whole in the moved file, and it is named.
             QCOMPARE(readCsvFile(moved).size(), std::size_t(3));
-#ifdef __linux__
-            QCOMPARE(QString::fromStdString(stream.movedTo()), QFileInfo(moved).canonicalFilePath());
+#if defined(__linux__) || defined(_WIN32)
+            // Never a wrong name: Wine tells only the name the file was opened under.
+            const QString movedTo = QDir::fromNativeSeparators(QFile::decodeName(stream.movedTo().c_str()));
+            if (!(underWine() && movedTo.isEmpty()))
+                QCOMPARE(movedTo, QFileInfo(moved).canonicalFilePath());
 #endif
         }
         // Whatever now has the name was not written into by the stream.
