@@ -421,7 +421,7 @@ private slots:
             QVERIFY(f.write("older file, longer than the new one\n" + QByteArray(4096, 'x')) > 0);
         }
         ReadingsRecord record;
-        record.add(1'798'714'164'123'000, rowTexts("25.34"), Verdict::Good);
+        addRead(record, 1'798'714'164'123'000);
         const std::string doc = readingsCsvDocument(record.table());
         std::string error;
         QVERIFY2(writeWholeFile(fsPathOf(path), doc, &error), error.c_str());
