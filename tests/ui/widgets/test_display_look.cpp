@@ -112,9 +112,11 @@ private slots:
         box->resize(145, 73);
         makeDisplayOnly(box);
         window.show();
+        // A bare X server has no window manager to hand the focus over.
+        window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         box->setFocus();
-        QVERIFY(box->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(box->hasFocus(), 5000);
         showText(box, hexOf(0, 0x40));
         box->moveCursor(QTextCursor::End);
         QVERIFY(box->textCursor().position() > 0);
