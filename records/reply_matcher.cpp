@@ -1,68 +1,157 @@
 #include "records/reply_matcher.h"
 
+#include "codec/frame_fields.h"
+
 #include <algorithm>
 
 namespace zpv::rec {
 
-std::vector<SentRequest> ReplyMatcher::onRequest(TimeUs t, const std::uint8_t *bytes, std::size_t len)
+namespace {
+
+// The address read goes to FA and is answered by whichever station is there.
+constexpr std::uint8_t kAnyStation = 0xFA;
+
+bool answers(const SentRequest &r, std::uint8_t station, std::uint8_t function)
 {
-    std::vector<SentRequest> pushedOut;
-    if (len < 2 || bytes[0] == 0)
-        return pushedOut;
-    SentRequest r;
-    r.time = t;
-    r.len = std::uint8_t(std::min(len, r.bytes.size()));
-    std::copy_n(bytes, r.len, r.bytes.begin());
-    m_waiting.push_back(r);
-    while (m_waiting.size() > kMaxOutstanding) {
-        pushedOut.push_back(m_waiting.front());
-        m_waiting.pop_front();
-    }
-    return pushedOut;
+    return r.bytes[1] == function && (r.bytes[0] == station || r.bytes[0] == kAnyStation);
 }
 
-ReplyMatch ReplyMatcher::onReply(TimeUs t, const std::uint8_t *bytes, std::size_t len)
-{
-    ReplyMatch m;
-    if (m_waiting.empty())
-        return m;
-    // Best: same station and function (an exception reply carries the
-    // function with its top bit). Then the same function from another
-    // station (the address read, or a wrong station answering). Then the
-    // oldest of all, for a block too broken to tell.
-    auto pick = m_waiting.end();
-    if (len >= 2) {
-        const std::uint8_t function = bytes[1] & 0x7F;
-        pick = std::find_if(m_waiting.begin(), m_waiting.end(), [&](const SentRequest &r) {
-            return r.bytes[0] == bytes[0] && r.bytes[1] == function;
-        });
-        if (pick == m_waiting.end())
-            pick = std::find_if(m_waiting.begin(), m_waiting.end(),
-                                [&](const SentRequest &r) { return r.bytes[1] == function; });
-    }
-    if (pick == m_waiting.end())
-        pick = m_waiting.begin();
-    m.found = true;
-    m.request = *pick;
-    m.replyUs = std::max<std::int64_t>(0, t - pick->time);
-    m.newerOutstanding = std::uint32_t(m_waiting.end() - pick - 1);
-    m_waiting.erase(pick);
-    return m;
-}
+} // namespace
 
-std::size_t ReplyMatcher::waitingBefore(TimeUs t) const
+void ReplyMatcher::giveUp(std::deque<SentRequest>::iterator it, std::vector<SentRequest> &out)
 {
-    return std::size_t(std::count_if(m_waiting.begin(), m_waiting.end(), [t](const SentRequest &r) { return r.time < t; }));
+    out.push_back(*it);
+    m_givenUp.push_back(*it);
+    if (m_givenUp.size() > kGivenUpKept)
+        m_givenUp.pop_front();
+    m_waiting.erase(it);
 }
 
 std::vector<SentRequest> ReplyMatcher::expire(TimeUs now)
 {
     std::vector<SentRequest> gone;
-    while (!m_waiting.empty() && now - m_waiting.front().time >= kReplyTimeoutUs) {
-        gone.push_back(m_waiting.front());
-        m_waiting.pop_front();
+    for (auto it = m_waiting.begin(); it != m_waiting.end();) {
+        if (it->deadline <= now) {
+            const auto at = it - m_waiting.begin();
+            giveUp(it, gone);
+            it = m_waiting.begin() + at;
+        } else {
+            ++it;
+        }
     }
     return gone;
+}
+
+std::vector<SentRequest> ReplyMatcher::endSearch()
+{
+    std::vector<SentRequest> gone;
+    for (auto it = m_waiting.begin(); it != m_waiting.end();) {
+        if (it->search) {
+            const auto at = it - m_waiting.begin();
+            giveUp(it, gone);
+            it = m_waiting.begin() + at;
+        } else {
+            ++it;
+        }
+    }
+    return gone;
+}
+
+std::vector<SentRequest> ReplyMatcher::letGo()
+{
+    std::vector<SentRequest> gone(m_waiting.begin(), m_waiting.end());
+    m_waiting.clear();
+    return gone;
+}
+
+std::vector<SentRequest> ReplyMatcher::onRequest(TimeUs t, const std::uint8_t *bytes, std::size_t len,
+                                                 std::int64_t timeoutUs, bool search)
+{
+    std::vector<SentRequest> gone = expire(t);
+    // A search try waits only until the next request goes.
+    for (SentRequest &r : endSearch())
+        gone.push_back(r);
+    std::sort(gone.begin(), gone.end(), [](const SentRequest &a, const SentRequest &b) { return a.time < b.time; });
+    if (len < 2 || bytes[0] == 0)
+        return gone;
+    SentRequest r;
+    r.time = t;
+    r.len = std::uint8_t(std::min(len, r.bytes.size()));
+    std::copy_n(bytes, r.len, r.bytes.begin());
+    r.search = search;
+    r.deadline = timeoutUs < 0 ? kNoDeadline : t + timeoutUs;
+    m_waiting.push_back(r);
+    while (m_waiting.size() > kMaxOutstanding)
+        giveUp(m_waiting.begin(), gone);
+    return gone;
+}
+
+ReplyMatch ReplyMatcher::onReply(TimeUs t, const std::uint8_t *bytes, std::size_t len,
+                                 std::vector<SentRequest> *givenUp)
+{
+    std::vector<SentRequest> gone = expire(t);
+    if (givenUp)
+        *givenUp = gone;
+    ReplyMatch m;
+    // Among those that can answer, the one whose reply time is nearest the
+    // last one measured; the oldest while there is none.
+    const auto nearest = [&](auto first, auto last, auto fits) {
+        auto pick = last;
+        for (auto it = first; it != last; ++it) {
+            if (!fits(*it))
+                continue;
+            if (pick == last) {
+                pick = it;
+                if (!m_lastReplyUs)
+                    break;
+            } else if (std::llabs((t - it->time) - *m_lastReplyUs) < std::llabs((t - pick->time) - *m_lastReplyUs)) {
+                pick = it;
+            }
+        }
+        return pick;
+    };
+    auto pick = m_waiting.end();
+    bool byHeader = false;
+    if (len >= 2) {
+        const std::uint8_t function = bytes[1] & std::uint8_t(~kExceptionBit);
+        pick = nearest(m_waiting.begin(), m_waiting.end(),
+                       [&](const SentRequest &r) { return answers(r, bytes[0], function); });
+        byHeader = pick != m_waiting.end();
+        // The same function from another station (a wrong station answering).
+        if (pick == m_waiting.end())
+            pick = nearest(m_waiting.begin(), m_waiting.end(),
+                           [&](const SentRequest &r) { return r.bytes[1] == function; });
+        if (pick == m_waiting.end()) {
+            const auto late = nearest(m_givenUp.begin(), m_givenUp.end(),
+                                      [&](const SentRequest &r) { return answers(r, bytes[0], function); });
+            if (late != m_givenUp.end()) {
+                m.found = true;
+                m.late = true;
+                m.request = *late;
+                m.replyUs = std::max<std::int64_t>(0, t - late->time);
+                // It and those given up before it get no reply any more.
+                m_givenUp.erase(m_givenUp.begin(), late + 1);
+                if (!m.request.search)
+                    m_lastReplyUs = m.replyUs;
+                return m;
+            }
+        }
+    }
+    // A block too broken to tell answers the oldest request waiting.
+    if (pick == m_waiting.end())
+        pick = m_waiting.begin();
+    if (pick == m_waiting.end())
+        return m;
+    m.found = true;
+    m.request = *pick;
+    m.replyUs = std::max<std::int64_t>(0, t - pick->time);
+    m.newerOutstanding = std::uint32_t(m_waiting.end() - pick - 1);
+    m_waiting.erase(pick);
+    // Only a reply that named its own request, and only the polling's, sets
+    // the time the next pairing leans on.
+    if (byHeader && !m.request.search)
+        m_lastReplyUs = m.replyUs;
+    return m;
 }
 
 } // namespace zpv::rec

@@ -2,6 +2,7 @@
 
 #include "fs_path.h"
 #include "line_feed.h"
+#include "records/line_time.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,6 +23,8 @@ RecordsRecorder::RecordsRecorder(LineFeed &feed, QObject *parent) : QObject(pare
     m_quiet = new QTimer(this);
     m_quiet->setSingleShot(true);
     connect(m_quiet, &QTimer::timeout, this, &RecordsRecorder::onQuietCheck);
+    // The statistics count the log's own rows: one pairing, one verdict.
+    m_log.setRowSink([this](const TrafficEntry &e) { m_stats.onRow(e); });
     m_timeouts = new QTimer(this);
     m_timeouts->setInterval(kTimeoutCheckMs);
     connect(m_timeouts, &QTimer::timeout, this, &RecordsRecorder::onTimeoutCheck);
@@ -50,22 +53,34 @@ void RecordsRecorder::setAttached(bool on)
     };
 }
 
+void RecordsRecorder::followLine(TimeUs t)
+{
+    const QString settings = m_feed.lineSettings();
+    if (settings == m_lineSettings)
+        return;
+    const bool first = m_lineSettings.isEmpty();
+    m_lineSettings = settings;
+    m_log.setLine(parseLineFormat(settings.toStdString()));
+    if (!first)
+        m_log.addEvent(t, std::string(kLineChangedText) + "：" + settings.toStdString(), false);
+}
+
 void RecordsRecorder::onSent(const QByteArray &bytes)
 {
     flushReceived();
     const TimeUs t = m_clock();
+    followLine(t);
     m_log.addSent(t, bytesOf(bytes), std::size_t(bytes.size()));
-    if (!m_log.searchMarked())
-        m_stats.onRequest(t, bytesOf(bytes), std::size_t(bytes.size()));
     ++m_generation;
 }
+
+void RecordsRecorder::setReplyTimeoutMs(int ms) { m_log.setReplyTimeoutMs(ms); }
 
 void RecordsRecorder::onArrived(const QByteArray &chunk)
 {
     const TimeUs t = m_clock();
-    // The statistics see every chunk: a reply completes with its last byte.
-    if (!m_log.searchMarked())
-        m_stats.onBlock(t, bytesOf(chunk), std::size_t(chunk.size()));
+    if (m_pending.isEmpty())
+        m_pendingFirst = t;
     m_pending += chunk;
     m_pendingLast = t;
     if (!m_quiet->isActive())
@@ -77,9 +92,11 @@ void RecordsRecorder::setSearchMarked(bool on)
 {
     // What arrived before the change belongs to what was going on before it.
     flushReceived();
+    const TimeUs t = m_clock();
     if (on && !m_log.searchMarked())
-        m_stats.interrupt();
-    m_log.setSearchMarked(on);
+        m_stats.interrupt(t, m_pollingRun);
+    m_log.setSearchMarked(on, t);
+    ++m_generation;
 }
 
 void RecordsRecorder::onQuietCheck()
@@ -121,22 +138,35 @@ void RecordsRecorder::onRows(const RowsShown &rows)
     }
 }
 
-void RecordsRecorder::onPollingStarted()
+void RecordsRecorder::onPollingStarted(int periodMs)
 {
+    flushReceived();
     m_stats.reset();
+    m_pollingRun = true;
+    const TimeUs t = m_clock();
+    followLine(t);
+    m_log.addEvent(t, std::string(kPollingStartedText) + "：周期 " + std::to_string(periodMs) + " ms", false);
     ++m_generation;
 }
 
 void RecordsRecorder::onPollingStopped()
 {
-    m_stats.end(m_clock());
+    flushReceived();
+    const TimeUs t = m_clock();
+    m_stats.end(t);
+    m_pollingRun = false;
+    m_log.addEvent(t, kPollingStoppedText, false);
     ++m_generation;
 }
 
 void RecordsRecorder::onLineLost(const QString &reason)
 {
     flushReceived();
-    m_log.addEvent(m_clock(), std::string(kPortLostText) + "：" + reason.toStdString());
+    const TimeUs t = m_clock();
+    m_log.addEvent(t, std::string(kPortLostText) + "：" + reason.toStdString());
+    if (m_pollingRun)
+        m_stats.lineLost(t);
+    m_pollingRun = false;
     ++m_generation;
 }
 
@@ -149,10 +179,11 @@ void RecordsRecorder::onReadHeldBack()
 
 void RecordsRecorder::onTimeoutCheck()
 {
-    const TimeUs now = m_clock();
+    // A reply still coming in may be in time: only what waited past its
+    // time-out before the first of its bytes is given up.
+    const TimeUs now = m_pending.isEmpty() ? m_clock() : m_pendingFirst;
     const std::uint64_t before = m_log.added();
     m_log.expire(now);
-    m_stats.expire(now);
     if (m_log.added() != before)
         ++m_generation;
 }
