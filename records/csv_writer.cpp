@@ -75,13 +75,13 @@ std::string readingsCsvLine(const ReadingsTable &table, std::size_t row, int off
 
 std::string trafficCsvHeader()
 {
-    return csvLine({kTimeColumn, kOffsetColumn, "方向", "数据 (十六进制)", "说明", "故障"});
+    return csvLine({kTimeColumn, kOffsetColumn, "方向", "数据 (十六进制)", "说明", "故障", "速率 (波特)"});
 }
 
 std::string trafficCsvLine(const TrafficEntry &e, int offsetMinutes)
 {
-    return csvLine({sheetTime(e.time, offsetMinutes), offsetText(offsetMinutes), directionText(e.direction), e.hexText(), e.note(),
-                    e.fault ? "是" : "否"});
+    return csvLine({sheetTime(e.time, offsetMinutes), offsetText(offsetMinutes), directionText(e.direction), e.hexText(),
+                    e.note(), e.fault ? "是" : "否", rateText(e)});
 }
 
 std::string readingsCsvDocument(const ReadingsTable &table)

@@ -101,7 +101,7 @@ std::string replyNote(const std::uint8_t *bytes, std::size_t len, const std::opt
         std::snprintf(buf, sizeof buf, " · 应答 %.1f ms", double(replyUs) / 1000.0);
         out += buf;
         if (late)
-            out += " · 迟到：已超过应答超时";
+            out += " · 迟到或不确定：应答超时后才到";
         else if (newerOutstanding > 0)
             out += " · 迟到或不确定：之后另有 " + std::to_string(newerOutstanding) + " 个请求未应答";
     } else {

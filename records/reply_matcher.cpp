@@ -93,10 +93,13 @@ ReplyMatch ReplyMatcher::onReply(TimeUs t, const std::uint8_t *bytes, std::size_
     if (givenUp)
         *givenUp = gone;
     ReplyMatch m;
-    // Among those that can answer, the one whose reply time is nearest the
-    // last one measured; the oldest while there is none.
+    // Among those that can answer, the oldest, unless a newer one's reply
+    // time lies far nearer the last one measured (a quarter of the distance
+    // or less): the older then lost its reply. Replies queued behind a slow
+    // controller, each later than the last, stay with the oldest.
     const auto nearest = [&](auto first, auto last, auto fits) {
         auto pick = last;
+        const auto off = [&](auto it) { return std::llabs((t - it->time) - m_lastReplyUs.value_or(0)); };
         for (auto it = first; it != last; ++it) {
             if (!fits(*it))
                 continue;
@@ -104,7 +107,7 @@ ReplyMatch ReplyMatcher::onReply(TimeUs t, const std::uint8_t *bytes, std::size_
                 pick = it;
                 if (!m_lastReplyUs)
                     break;
-            } else if (std::llabs((t - it->time) - *m_lastReplyUs) < std::llabs((t - pick->time) - *m_lastReplyUs)) {
+            } else if (4 * off(it) < off(pick)) {
                 pick = it;
             }
         }

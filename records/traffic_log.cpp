@@ -208,6 +208,8 @@ void TrafficLog::addEvent(TimeUs t, std::string text, bool fault)
     push(std::move(e));
 }
 
+std::string rateText(const TrafficEntry &e) { return e.baud > 0 ? std::to_string(e.baud) : std::string(); }
+
 const char *directionText(Direction d)
 {
     switch (d) {
@@ -220,8 +222,8 @@ const char *directionText(Direction d)
 
 std::string trafficTextLine(const TrafficEntry &e, int offsetMinutes)
 {
-    return clockTime(e.time, offsetMinutes) + '\t' + directionText(e.direction) + '\t' + e.hexText() + '\t'
-        + e.note() + '\n';
+    return clockTime(e.time, offsetMinutes) + '\t' + rateText(e) + '\t' + directionText(e.direction) + '\t'
+        + e.hexText() + '\t' + e.note() + '\n';
 }
 
 } // namespace zpv::rec

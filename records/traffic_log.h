@@ -89,6 +89,8 @@ public:
     // A row "无应答" for every request left unanswered by `now`.
     void expire(TimeUs now);
     void addEvent(TimeUs t, std::string text, bool fault = true);
+    // Requests still waiting for a reply.
+    std::size_t waiting() const { return m_matcher.outstanding(); }
 
     std::size_t size() const { return m_rows.size(); }
     const TrafficEntry &at(std::size_t i) const { return m_rows[i]; } // 0 is the oldest held
@@ -126,8 +128,11 @@ constexpr const char *kLineChangedText = "线路设置改为";
 constexpr const char *kPollingStartedText = "开始循环";
 constexpr const char *kPollingStoppedText = "停止循环";
 
-// Log rows as text: time, direction, hex, note, one row a line, tab-separated.
+// Log rows as text: time, rate, direction, hex, note, one row a line,
+// tab-separated.
 std::string trafficTextLine(const TrafficEntry &e, int offsetMinutes);
+// The line rate a row was at, "9600"; empty when not known.
+std::string rateText(const TrafficEntry &e);
 const char *directionText(Direction d); // 发送 / 接收 / 事件
 
 } // namespace zpv::rec

@@ -215,7 +215,7 @@ private slots:
         // Given up, then answered all the same: the reply is late, not a stray.
         QTest::newRow("late past the time-out")
             << QStringList{at(0, "S", read), at(5500, "R", reply)}
-            << 1 << good + QStringLiteral(" · 应答 5500.0 ms · 迟到：已超过应答超时") << true << QStringLiteral("正常");
+            << 1 << good + QStringLiteral(" · 应答 5500.0 ms · 迟到或不确定：应答超时后才到") << true << QStringLiteral("正常");
         // Noise, then a whole right reply: the note says where it stands.
         QTest::newRow("noise first")
             << QStringList{at(0, "S", read), at(12, "R", QStringLiteral("AA BB CC DD EE ") + reply)}

@@ -212,6 +212,7 @@ QWidget *frmRecords::buildLogTab()
     setUpRowTable(tblLog);
     tblLog->horizontalHeader()->setStretchLastSection(true);
     tblLog->setColumnWidth(TrafficLogModel::Time, 100);
+    tblLog->setColumnWidth(TrafficLogModel::Rate, 50);
     tblLog->setColumnWidth(TrafficLogModel::Direction, 50);
     tblLog->setColumnWidth(TrafficLogModel::Hex, 330);
     v->addWidget(tblLog, 1);

@@ -40,7 +40,6 @@ void RecordsRecorder::setAttached(bool on)
         m_timeouts->stop();
         return;
     }
-    m_timeouts->start();
     m_connections = {
         connect(&m_feed, &LineFeed::sent, this, &RecordsRecorder::onSent),
         connect(&m_feed, &LineFeed::arrived, this, &RecordsRecorder::onArrived),
@@ -71,6 +70,8 @@ void RecordsRecorder::onSent(const QByteArray &bytes)
     const TimeUs t = m_clock();
     followLine(t);
     m_log.addSent(t, bytesOf(bytes), std::size_t(bytes.size()));
+    if (m_log.waiting() > 0 && !m_timeouts->isActive())
+        m_timeouts->start();
     ++m_generation;
 }
 
@@ -184,6 +185,8 @@ void RecordsRecorder::onTimeoutCheck()
     const TimeUs now = m_pending.isEmpty() ? m_clock() : m_pendingFirst;
     const std::uint64_t before = m_log.added();
     m_log.expire(now);
+    if (m_log.waiting() == 0)
+        m_timeouts->stop();
     if (m_log.added() != before)
         ++m_generation;
 }

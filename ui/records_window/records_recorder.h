@@ -106,8 +106,9 @@ private:
     QString m_lineSettings;
     bool m_pollingRun = false;
     QTimer *m_quiet = nullptr;
-    // Looks for requests past the reply timeout, for their 无应答 rows.
-    static constexpr int kTimeoutCheckMs = 250;
+    // Looks for requests past the reply timeout, for their 无应答 rows
+    // (stamped at their time-out whenever found), while any waits.
+    static constexpr int kTimeoutCheckMs = 50;
     QTimer *m_timeouts = nullptr;
     // The verdict of the block the window took last: its readings row's.
     zpv::Verdict m_lastBlockVerdict = zpv::Verdict::Good;
