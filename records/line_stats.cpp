@@ -72,6 +72,10 @@ void LineStats::onRow(const TrafficEntry &e)
     }
     if (!ownRequest(e))
         return;
+    // Once the run has ended its requests get only what comes within their
+    // time-out: the counts stand still after that.
+    if (m_ended && e.late && e.time > *m_ended)
+        return;
     ++m_replies;
     if (e.exception)
         ++m_exceptions;

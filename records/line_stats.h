@@ -13,7 +13,7 @@ namespace zpv::rec {
 // added, so the pairing and the verdicts are the log's own: a request is
 // missing exactly when the log has its "无应答" row. The run's requests are
 // those sent after reset() and before end(); what they get afterwards within
-// their time-out still counts. The search's rows are none of the run's.
+// their time-out still counts, a late reply after the end does not. The search's rows are none of the run's.
 class LineStats {
 public:
     void reset();

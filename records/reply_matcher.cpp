@@ -3,6 +3,7 @@
 #include "codec/frame_fields.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace zpv::rec {
 
@@ -93,63 +94,73 @@ ReplyMatch ReplyMatcher::onReply(TimeUs t, const std::uint8_t *bytes, std::size_
     if (givenUp)
         *givenUp = gone;
     ReplyMatch m;
-    // Among those that can answer, the oldest, unless a newer one's reply
-    // time lies far nearer the last one measured (a quarter of the distance
-    // or less): the older then lost its reply. Replies queued behind a slow
-    // controller, each later than the last, stay with the oldest.
-    const auto nearest = [&](auto first, auto last, auto fits) {
-        auto pick = last;
-        const auto off = [&](auto it) { return std::llabs((t - it->time) - m_lastReplyUs.value_or(0)); };
-        for (auto it = first; it != last; ++it) {
-            if (!fits(*it))
-                continue;
-            if (pick == last) {
-                pick = it;
-                if (!m_lastReplyUs)
-                    break;
-            } else if (4 * off(it) < off(pick)) {
-                pick = it;
-            }
+    // The requests it may answer, oldest first: those waiting and those
+    // given up lately (a slow controller answers in turn, after the time-out).
+    // The oldest takes it, unless a newer one's reply time lies far nearer
+    // the last one measured (a quarter of the distance or less): the older
+    // then lost its reply. Replies queued behind a slow controller, each
+    // somewhat later than the last, stay in turn. Before any was measured,
+    // the oldest waiting takes it, or else the oldest given up.
+    struct Candidate {
+        const SentRequest *request;
+        bool givenUp;
+        std::size_t index;
+    };
+    std::vector<Candidate> candidates;
+    const auto pickAmong = [&](bool withGivenUp, auto fits) -> const Candidate * {
+        candidates.clear();
+        if (withGivenUp)
+            for (std::size_t i = 0; i < m_givenUp.size(); ++i)
+                if (fits(m_givenUp[i]))
+                    candidates.push_back({&m_givenUp[i], true, i});
+        for (std::size_t i = 0; i < m_waiting.size(); ++i)
+            if (fits(m_waiting[i]))
+                candidates.push_back({&m_waiting[i], false, i});
+        std::stable_sort(candidates.begin(), candidates.end(),
+                         [](const Candidate &a, const Candidate &b) { return a.request->time < b.request->time; });
+        if (candidates.empty())
+            return nullptr;
+        if (!m_lastReplyUs) {
+            const auto waiting = std::find_if(candidates.begin(), candidates.end(),
+                                              [](const Candidate &c) { return !c.givenUp; });
+            return waiting != candidates.end() ? &*waiting : &candidates.front();
         }
+        const auto off = [&](const Candidate &c) { return std::llabs((t - c.request->time) - *m_lastReplyUs); };
+        const Candidate *pick = &candidates.front();
+        for (const Candidate &c : candidates)
+            if (4 * off(c) < off(*pick))
+                pick = &c;
         return pick;
     };
-    auto pick = m_waiting.end();
+    const Candidate *pick = nullptr;
     bool byHeader = false;
     if (len >= 2) {
         const std::uint8_t function = bytes[1] & std::uint8_t(~kExceptionBit);
-        pick = nearest(m_waiting.begin(), m_waiting.end(),
-                       [&](const SentRequest &r) { return answers(r, bytes[0], function); });
-        byHeader = pick != m_waiting.end();
+        pick = pickAmong(true, [&](const SentRequest &r) { return answers(r, bytes[0], function); });
+        byHeader = pick != nullptr;
         // The same function from another station (a wrong station answering).
-        if (pick == m_waiting.end())
-            pick = nearest(m_waiting.begin(), m_waiting.end(),
-                           [&](const SentRequest &r) { return r.bytes[1] == function; });
-        if (pick == m_waiting.end()) {
-            const auto late = nearest(m_givenUp.begin(), m_givenUp.end(),
-                                      [&](const SentRequest &r) { return answers(r, bytes[0], function); });
-            if (late != m_givenUp.end()) {
-                m.found = true;
-                m.late = true;
-                m.request = *late;
-                m.replyUs = std::max<std::int64_t>(0, t - late->time);
-                // It and those given up before it get no reply any more.
-                m_givenUp.erase(m_givenUp.begin(), late + 1);
-                if (!m.request.search)
-                    m_lastReplyUs = m.replyUs;
-                return m;
-            }
-        }
+        if (!pick)
+            pick = pickAmong(false, [&](const SentRequest &r) { return r.bytes[1] == function; });
     }
-    // A block too broken to tell answers the oldest request waiting.
-    if (pick == m_waiting.end())
-        pick = m_waiting.begin();
-    if (pick == m_waiting.end())
+    // A block too broken to tell answers a request waiting, by its time alone.
+    if (!pick)
+        pick = pickAmong(false, [](const SentRequest &) { return true; });
+    if (!pick)
         return m;
     m.found = true;
-    m.request = *pick;
-    m.replyUs = std::max<std::int64_t>(0, t - pick->time);
-    m.newerOutstanding = std::uint32_t(m_waiting.end() - pick - 1);
-    m_waiting.erase(pick);
+    m.request = *pick->request;
+    m.late = pick->givenUp;
+    m.replyUs = std::max<std::int64_t>(0, t - m.request.time);
+    m.newerOutstanding = std::uint32_t(std::count_if(m_waiting.begin(), m_waiting.end(),
+                                                     [&](const SentRequest &r) { return r.time > m.request.time; }));
+    if (pick->givenUp)
+        m_givenUp.erase(m_givenUp.begin() + std::ptrdiff_t(pick->index));
+    else
+        m_waiting.erase(m_waiting.begin() + std::ptrdiff_t(pick->index));
+    // Those given up before it get no reply any more: it came in turn.
+    m_givenUp.erase(std::remove_if(m_givenUp.begin(), m_givenUp.end(),
+                                   [&](const SentRequest &r) { return r.time <= m.request.time; }),
+                    m_givenUp.end());
     // Only a reply that named its own request, and only the polling's, sets
     // the time the next pairing leans on.
     if (byHeader && !m.request.search)

@@ -24,12 +24,13 @@ struct SentRequest {
 };
 
 // Which request a reply answers. RTU carries no transaction id. A reply goes
-// to a request still waiting with its station and function (the function
-// compared with the exception bit taken off); among several, to the oldest,
-// unless a newer one's reply time is far nearer the last one measured (the
-// older lost its reply). Only when none is waiting, it may be a late reply to
-// one given up lately. When requests sent after the chosen one are waiting too, the
-// pairing is a guess and is marked so.
+// to a request with its station and function (the function compared with the
+// exception bit taken off), waiting or given up lately (a slow controller
+// answers in turn, after the time-out); among several, to the oldest, unless
+// a newer one's reply time is far nearer the last one measured (the older
+// lost its reply). Requests older than the one answered get no reply any
+// more once given up. When requests sent after the chosen one are waiting
+// too, the pairing is a guess and is marked so.
 struct ReplyMatch {
     bool found = false;
     SentRequest request;

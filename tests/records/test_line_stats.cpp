@@ -4,6 +4,8 @@
 #include "records/traffic_log.h"
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "wire_bytes.h"
 
@@ -186,16 +188,33 @@ private slots:
         // longer time-out none is missing (each but the last has a newer
         // request waiting behind it); within a shorter one each request is
         // missing and each reply late, paired in order all the same. The run
-        // ends before its last replies, which still count.
+        // ends before its last replies, which count only within their time-out.
         const QStringList slow{s(0, "S", kRead2),    s(1000, "S", kRead2), s(1500, "R", kReply2), s(2000, "S", kRead2),
                                s(2500, "R", kReply2), s(3000, "S", kRead2), s(3500, "R", kReply2), s(4000, "S", kRead2),
                                s(4100, "E"),          s(4500, "R", kReply2), s(5500, "R", kReply2), s(20000, "X")};
-        QTest::newRow("slow controller, time-out 300 ms") << slow << 300 << QStringLiteral("5 5 5 0 0 5 0 0")
+        QTest::newRow("slow controller, time-out 300 ms") << slow << 300 << QStringLiteral("5 3 5 0 0 3 0 0")
                                                           << QStringLiteral("1000.00 1000.00 1000.00 1500.00 1500.00");
         QTest::newRow("slow controller, time-out 2000 ms") << slow << 2000 << QStringLiteral("5 5 0 0 0 4 0 0")
                                                            << QStringLiteral("1000.00 1000.00 1000.00 1500.00 1500.00");
         QTest::newRow("slow controller, time-out 5000 ms") << slow << 5000 << QStringLiteral("5 5 0 0 0 4 0 0")
                                                            << QStringLiteral("1000.00 1000.00 1000.00 1500.00 1500.00");
+        // A slow controller that answers in turn: each request waits behind
+        // the last one's 1505 ms, so each reply comes 505 ms later than the
+        // last. Paired in turn at any time-out; past it, missing and late, and
+        // after the end late replies no longer count.
+        const QStringList inTurn{s(0, "S", kRead2),    s(1000, "S", kRead2), s(1505, "R", kReply2), s(2000, "S", kRead2),
+                                 s(3000, "S", kRead2), s(3010, "R", kReply2), s(4000, "S", kRead2), s(4515, "R", kReply2),
+                                 s(5000, "S", kRead2), s(5100, "E"),          s(6020, "R", kReply2), s(7525, "R", kReply2),
+                                 s(9030, "R", kReply2), s(20000, "X")};
+        struct InTurn {
+            int timeout;
+            const char *counts, *times;
+        };
+        for (const InTurn &c : {InTurn{300, "6 3 6 0 0 3 0 0", "1000.00 1000.00 1000.00 2010.00 2515.00"},
+                                InTurn{3000, "6 3 3 0 0 3 0 0", "1000.00 1000.00 1000.00 2010.00 2515.00"},
+                                InTurn{5000, "6 6 0 0 0 5 0 0", "1000.00 1000.00 1000.00 2515.00 4030.00"}})
+            QTest::newRow(qPrintable(QStringLiteral("controller answering in turn, time-out %1 ms").arg(c.timeout)))
+                << inTurn << c.timeout << QString::fromLatin1(c.counts) << QString::fromLatin1(c.times);
         // A write's exception reply while a read still waits: the write's.
         QTest::newRow("write refused while a read waits")
             << QStringList{s(0, "S", kRead2), s(10, "S", "01 06 0A 03 00 01 BB D2"), s(20, "R", "01 86 02 C3 A1")} << 0
