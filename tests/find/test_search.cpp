@@ -288,6 +288,54 @@ private slots:
         QCOMPARE(s.msLeft(), 0.0);
     }
 
+    // The time left counts the retries every silent try still gets: on a
+    // silent line it is the time the search then takes.
+    void timeLeftCountsRetries_data()
+    {
+        QTest::addColumn<bool>("quick");
+        QTest::addColumn<int>("retries");
+        for (int retries : {0, 1, 3}) {
+            QTest::addRow("full scan, %d retries", retries) << false << retries;
+            QTest::addRow("quick find, %d retries", retries) << true << retries;
+        }
+    }
+    void timeLeftCountsRetries()
+    {
+        QFETCH(bool, quick);
+        QFETCH(int, retries);
+        Search s = quick ? Search::quickFind(9600, {50, retries}) : Search::fullScan({1, 20, {9600, 2400}}, {50, retries});
+        const double planned = s.msLeft();
+        PlayedLine nobody(QString{});
+        double spent = 0;
+        while (!s.done()) {
+            QCOMPARE(s.msLeft(), planned - spent);
+            const Try t = s.current();
+            const auto bytes = nobody.answer(t);
+            s.answer(bytes.data(), bytes.size(), t.waitMs);
+            spent += t.waitMs;
+        }
+        QCOMPARE(spent, planned);
+    }
+
+    // Stopped, it tells what was planned when it stopped, not what is left.
+    void cancelKeepsThePlan()
+    {
+        Search s = Search::fullScan({1, 10, {9600}}, {50, 1});
+        PlayedLine nobody(QString{});
+        for (int i = 0; i < 3; ++i) {
+            const auto bytes = nobody.answer(s.current());
+            s.answer(bytes.data(), bytes.size(), 0);
+        }
+        QCOMPARE(s.triesPlanned(), 12); // the second try of station 2 is due
+        QVERIFY(!s.cancelled());
+        s.cancel();
+        QVERIFY(s.cancelled());
+        QCOMPARE(s.triesDone(), 3);
+        QCOMPARE(s.triesPlanned(), 12);
+        s.cancel();
+        QCOMPARE(s.triesPlanned(), 12);
+    }
+
     void gapBeforeATryAfterTrafficOrARateChange()
     {
         PlayedLine played(QStringLiteral("1@9600"));

@@ -275,6 +275,8 @@ private slots:
         const QString detail = messages.messages[0].informativeText;
         QVERIFY2(detail.startsWith(tried), qPrintable(detail));
         QVERIFY2(detail.contains(QStringLiteral("用时")) && detail.contains(QStringLiteral("终端电阻")), qPrintable(detail));
+        // Controllers that keep quiet at the address read are left to the full scan.
+        QCOMPARE(detail.contains(QStringLiteral("请用“全部扫描”逐个站号查找")), quick);
         QCOMPARE(f->tblFind->rowCount(), 0);
     }
 
@@ -322,6 +324,10 @@ private slots:
         QCOMPARE(sentAfterStop, 0);
         QVERIFY(f->runner().stopped());
         QVERIFY(f->lblFindNote->text().startsWith(QStringLiteral("已停止")));
+        // The bar and the text show how far it got of what was planned.
+        QCOMPARE(f->barFind->value(), tries);
+        QVERIFY(f->barFind->maximum() > tries);
+        QCOMPARE(f->lblFindProgress->text(), QStringLiteral("已试 %1 / %2 次，找到 0 台，已停止").arg(tries).arg(f->barFind->maximum()));
         QCOMPARE(messages.texts(), QStringList());
         QCOMPARE(windowState(*rig.w), before);
     }
