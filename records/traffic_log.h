@@ -122,6 +122,8 @@ private:
 // The texts of the event rows.
 constexpr const char *kNoReplyText = "无应答";
 constexpr const char *kPortLostText = "串口已断开";
+constexpr const char *kPortOpenedText = "串口已打开";
+constexpr const char *kPortClosedText = "串口已关闭";
 constexpr const char *kReadHeldBackText = "读取未发送：接收计数大于请求计数";
 constexpr const char *kNotJudgedText = "未判定：查找设备接管线路时仍在等待应答";
 constexpr const char *kLineChangedText = "线路设置改为";

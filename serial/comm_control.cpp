@@ -156,7 +156,10 @@ void CommControl::closePort()
 bool CommControl::setPortOpen(bool open)
 {
     if (!open) {
+        const bool wasOpen = m_port.isOpen();
         closePort();
+        if (wasOpen)
+            emit portClosed();
         return true;
     }
     if (m_port.isOpen()) {
@@ -192,6 +195,7 @@ bool CommControl::setPortOpen(bool open)
     // Settings and the receive arming survive the close; the bytes of the last
     // session do not (closePort dropped ours, this drops the driver's).
     m_port.clear();
+    emit portOpened();
     return true;
 }
 

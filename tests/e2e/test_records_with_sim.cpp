@@ -109,11 +109,14 @@ private slots:
         for (std::size_t i = 1; i < rec.size(); ++i)
             QVERIFY(rec.time(i) > rec.time(i - 1));
 
-        // The log: the run's start, then request, reply, request, reply...,
-        // all of them right and at the line's rate, and the run's end.
+        // The log: the port opened, the run's start, then request, reply,
+        // request, reply..., all of them right and at the line's rate, and
+        // the run's end.
         const TrafficLog &log = w.recorder->log();
         QVERIFY(log.size() >= 10);
-        QCOMPARE(QString::fromStdString(log.at(0).note()), QStringLiteral("开始循环：周期 %1 ms").arg(w.txtTimerSet->text()));
+        QCOMPARE(QString::fromStdString(log.at(0).note()),
+                 QStringLiteral("串口已打开：COM1 (%1) · 9600,N,8,1 · 站号 1").arg(w.MSComm1->device()));
+        QCOMPARE(QString::fromStdString(log.at(1).note()), QStringLiteral("开始循环：周期 %1 ms").arg(w.txtTimerSet->text()));
         QCOMPARE(QString::fromStdString(log.rows().back().note()), QStringLiteral("停止循环"));
         std::vector<const TrafficEntry *> line;
         for (std::size_t i = 0; i < log.size(); ++i) {
@@ -123,7 +126,7 @@ private slots:
             if (e.direction != Direction::Event)
                 line.push_back(&e);
         }
-        QCOMPARE(log.size() - line.size(), std::size_t(2));
+        QCOMPARE(log.size() - line.size(), std::size_t(3));
         for (std::size_t i = 0; i < line.size(); ++i)
             QCOMPARE(line[i]->direction, i % 2 == 0 ? Direction::Sent : Direction::Received);
         QCOMPARE(QString::fromStdString(line[0]->hexText()), QStringLiteral("01 03 00 00 00 0D 84 0F"));
@@ -301,8 +304,9 @@ private slots:
                  qPrintable(lines[2]));
         lines = lines.mid(3);
         QCOMPARE(lines.size(), int(w.recorder->log().size()));
-        QVERIFY2(lines[0].contains(QStringLiteral("\t9600\t事件\t\t开始循环：周期 ")), qPrintable(lines[0]));
-        QVERIFY2(lines[1].contains(QStringLiteral("\t9600\t发送\t01 03 00 00 00 0D 84 0F\t站号 1")), qPrintable(lines[1]));
+        QVERIFY2(lines[0].contains(QStringLiteral("\t9600\t事件\t\t串口已打开：COM1 (")), qPrintable(lines[0]));
+        QVERIFY2(lines[1].contains(QStringLiteral("\t9600\t事件\t\t开始循环：周期 ")), qPrintable(lines[1]));
+        QVERIFY2(lines[2].contains(QStringLiteral("\t9600\t发送\t01 03 00 00 00 0D 84 0F\t站号 1")), qPrintable(lines[2]));
         const QString logCsv = dir.filePath(QStringLiteral("log.csv"));
         r->saveLogTo(logCsv);
         QTRY_COMPARE_WITH_TIMEOUT(done.size(), 3, kHangMs);

@@ -1,6 +1,7 @@
 #include "window_feed.h"
 
 #include "serial/comm_control.h"
+#include "serial/open_failure.h"
 
 #include <QLineEdit>
 #include <QTimer>
@@ -11,9 +12,13 @@ WindowFeed::WindowFeed(CommControl &comm, const QTimer &poll, const QLineEdit &s
     connect(&comm, &CommControl::bytesSent, this, &LineFeed::sent);
     connect(&comm, &CommControl::bytesArrived, this, &LineFeed::arrived);
     connect(&comm, &CommControl::blockTaken, this, &LineFeed::blockTaken);
+    connect(&comm, &CommControl::portOpened, this, &LineFeed::portOpened);
+    connect(&comm, &CommControl::portClosed, this, &LineFeed::portClosed);
+    // The loss in the words the window's own box uses: the system's text is
+    // stale by then (a hung-up line reads as an empty read).
     connect(&comm, &CommControl::OnComm, this, [this] {
         if (m_comm.CommEvent() == CommControl::EvDeviceLost)
-            emit lineLost(m_comm.lastError());
+            emit lineLost(describeDeviceLoss(m_comm.lastLoss()));
     });
 }
 

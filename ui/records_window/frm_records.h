@@ -9,6 +9,7 @@ class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class QTableView;
@@ -45,6 +46,7 @@ public:
     // Line statistics
     QGroupBox *fraStats = nullptr;
     QLabel *lblStats = nullptr, *lblLineWarning = nullptr;
+    QLineEdit *txtReplyTimeout = nullptr;
     QLabel *lblSaveState = nullptr;
 
     // Redraws at most this often while shown.
@@ -77,6 +79,7 @@ private:
     QWidget *buildReadingsTab();
     QGroupBox *buildStats();
     void refreshStats();
+    void applyReplyTimeout();
     void refreshReadings();
     void showFileMessage(const QString &text, const QString &reason);
     // The title, then the date and the line, one a line.

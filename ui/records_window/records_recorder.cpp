@@ -2,6 +2,7 @@
 
 #include "fs_path.h"
 #include "line_feed.h"
+#include "reply_timeout_setting.h"
 #include "records/line_time.h"
 
 #include <QDir>
@@ -25,6 +26,7 @@ RecordsRecorder::RecordsRecorder(LineFeed &feed, QObject *parent) : QObject(pare
     connect(m_quiet, &QTimer::timeout, this, &RecordsRecorder::onQuietCheck);
     // The statistics count the log's own rows: one pairing, one verdict.
     m_log.setRowSink([this](const TrafficEntry &e) { m_stats.onRow(e); });
+    m_log.setReplyTimeoutMs(reply_timeout_setting::stored());
     m_timeouts = new QTimer(this);
     m_timeouts->setInterval(kTimeoutCheckMs);
     connect(m_timeouts, &QTimer::timeout, this, &RecordsRecorder::onTimeoutCheck);
@@ -49,6 +51,8 @@ void RecordsRecorder::setAttached(bool on)
         connect(&m_feed, &LineFeed::pollingStopped, this, &RecordsRecorder::onPollingStopped),
         connect(&m_feed, &LineFeed::readHeldBack, this, &RecordsRecorder::onReadHeldBack),
         connect(&m_feed, &LineFeed::lineLost, this, &RecordsRecorder::onLineLost),
+        connect(&m_feed, &LineFeed::portOpened, this, &RecordsRecorder::onPortOpened),
+        connect(&m_feed, &LineFeed::portClosed, this, &RecordsRecorder::onPortClosed),
     };
 }
 
@@ -168,6 +172,22 @@ void RecordsRecorder::onLineLost(const QString &reason)
     if (m_pollingRun)
         m_stats.lineLost(t);
     m_pollingRun = false;
+    ++m_generation;
+}
+
+void RecordsRecorder::onPortOpened()
+{
+    flushReceived();
+    const TimeUs t = m_clock();
+    followLine(t);
+    m_log.addEvent(t, std::string(kPortOpenedText) + "：" + m_feed.lineContext().toStdString(), false);
+    ++m_generation;
+}
+
+void RecordsRecorder::onPortClosed()
+{
+    flushReceived();
+    m_log.addEvent(m_clock(), kPortClosedText, false);
     ++m_generation;
 }
 

@@ -81,6 +81,8 @@ private:
     void onPollingStarted(int periodMs);
     void onPollingStopped();
     void onLineLost(const QString &reason);
+    void onPortOpened();
+    void onPortClosed();
     void onReadHeldBack();
     void onTimeoutCheck();
     // What a recording stopped on this error leaves, in words.

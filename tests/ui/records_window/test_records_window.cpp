@@ -9,6 +9,7 @@
 #include "serial/comm_control.h"
 #include "frm_main.h"
 #include "frm_records.h"
+#include "records/reply_timeout.h"
 #include "readings_model.h"
 #include "records_recorder.h"
 #include "traffic_log_model.h"
@@ -26,6 +27,7 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QSettings>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -80,7 +82,15 @@ struct Fixture : NoCom1 {
 
 class RecordsWindowTest : public QObject {
     Q_OBJECT
+    QTemporaryDir m_config;
 private slots:
+    void initTestCase()
+    {
+        // The settings of this run, never the user's.
+        QVERIFY(m_config.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config.path());
+    }
+
     // The table follows the log row for row, through the cap, whatever the filter.
     void logTableFollowsTheLog_data()
     {
@@ -303,6 +313,54 @@ private slots:
         QCOMPARE(s.periodMaxMs.value_or(-1), 50.0);
         // No later reply is paired with the request the search cut off.
         QCOMPARE(s.replyMaxMs.value_or(-1), 0.0);
+    }
+
+    // The reply time-out: from the line until set, a new window keeps what
+    // was set, text that is no time-out is refused with a box and undone.
+    void replyTimeoutIsSetAndKept()
+    {
+        const auto *request = reinterpret_cast<const std::uint8_t *>(kRequest.constData());
+        const auto timeoutOf = [&](const Fixture &f) { return f.w.recorder->log().replyTimeoutUs(request, 8); };
+        {
+            Fixture f;
+            MessageCatcher catcher;
+            poll(f.w, 0, kReply);
+            QVERIFY(f.r->txtReplyTimeout->text().isEmpty());
+            // 13 registers at 9600: 47.9 ms of line time and the turnaround, under the floor.
+            QCOMPARE(timeoutOf(f), std::int64_t(kMinReplyTimeoutMs) * 1000);
+            f.r->txtReplyTimeout->setText(QStringLiteral("1500"));
+            emit f.r->txtReplyTimeout->editingFinished();
+            QCOMPARE(timeoutOf(f), std::int64_t(1'500'000));
+            // Sent now, it is missing only once that time has passed.
+            g_now = TimeUs(1e15 + 100'000);
+            emit f.w.MSComm1->bytesSent(kRequest);
+            const std::uint64_t rows = f.w.recorder->log().added();
+            g_now += 1'400'000;
+            QTest::qWait(200);
+            QCOMPARE(f.w.recorder->log().added(), rows);
+            g_now += 200'000;
+            QTRY_COMPARE_WITH_TIMEOUT(f.w.recorder->log().added(), rows + 1, kHangMs);
+            QVERIFY(f.w.recorder->log().rows().back().unanswered);
+            for (const QString &bad : {QStringLiteral("abc"), QStringLiteral("-5"), QStringLiteral("60001")}) {
+                f.r->txtReplyTimeout->setText(bad);
+                emit f.r->txtReplyTimeout->editingFinished();
+                QCOMPARE(f.r->txtReplyTimeout->text(), QStringLiteral("1500"));
+            }
+            QTRY_COMPARE_WITH_TIMEOUT(catcher.messages.size(), 3, kHangMs);
+            QCOMPARE(catcher.texts().at(0), QStringLiteral("应答超时须为 1 到 60000 之间的整数毫秒，留空则按线路自动。"));
+            QCOMPARE(timeoutOf(f), std::int64_t(1'500'000));
+        }
+        {
+            Fixture f;
+            QCOMPARE(f.r->txtReplyTimeout->text(), QStringLiteral("1500"));
+            QCOMPARE(timeoutOf(f), std::int64_t(1'500'000));
+            f.r->txtReplyTimeout->setText(QStringLiteral(" "));
+            emit f.r->txtReplyTimeout->editingFinished();
+            poll(f.w, 0, kReply);
+            QCOMPARE(timeoutOf(f), std::int64_t(kMinReplyTimeoutMs) * 1000);
+        }
+        Fixture f;
+        QVERIFY(f.r->txtReplyTimeout->text().isEmpty());
     }
 
     // A save over the file being recorded is refused with a box, and the
