@@ -15,6 +15,7 @@
 #include "frm_find.h"
 #include "search_runner.h"
 #include "frm_main.h"
+#include "frm_records.h"
 #include "records_recorder.h"
 
 #include <QCheckBox>
@@ -24,6 +25,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -537,6 +539,7 @@ private slots:
         w.txtTimerSet->setText(QStringLiteral("100"));
         w.cmdOneM->click();
         QVERIFY(QTest::qWaitFor([&] { return w.txtValue[0]->text() == QStringLiteral("25.34"); }, kHangMs));
+        w.cmdRecords->click();
         frmFind *f = openFind(w);
         QStringList atStart, atEnd;
         connect(&f->runner(), &SearchRunner::finished, f, [&] { atEnd = windowState(w); });
@@ -545,6 +548,12 @@ private slots:
         f->cmdFindScan->click();
         QVERIFY(!w.Timer2->isActive());
         atStart = windowState(w);
+        // While it searches the statistics say the run is paused.
+        QVERIFY(QTest::qWaitFor([&] { return f->runner().search().triesDone() >= 4; }, kHangMs));
+        QVERIFY(w.recorder->stats().summary().pausedAt);
+        QTRY_VERIFY_WITH_TIMEOUT((w.records->refresh(), w.records->lblStats->text().contains(QStringLiteral("因查找设备暂停"))),
+                                 kHangMs);
+        QVERIFY(f->searching());
         QVERIFY(waitIdle(f));
         QCOMPARE(rowsOf(f), QStringLiteral("1@9600"));
         QCOMPARE(atEnd.mid(0, 5), atStart.mid(0, 5)); // counters and texts held still
@@ -552,6 +561,26 @@ private slots:
         QCOMPARE(w.Timer2->interval(), 100);
         const QString count = w.lblCounter->text();
         QVERIFY(QTest::qWaitFor([&] { return w.lblCounter->text() != count; }, kHangMs));
+        QVERIFY(QTest::qWaitFor([&] { return !w.recorder->stats().summary().pausedAt; }, kHangMs));
+        w.cmdStopOnce->click();
+        QTest::qWait(400);
+        // The search's silent tries are its own 无应答, judged by its own
+        // time-out; the polling lost nothing and took no pause for a period.
+        const auto s = w.recorder->stats().summary();
+        QCOMPARE(s.missing, std::uint64_t(0));
+        QVERIFY2(*s.periodMaxMs < 1000, qPrintable(QString::number(*s.periodMaxMs)));
+        int searchSilent = 0;
+        for (const zpv::rec::TrafficEntry &e : w.recorder->log().rows()) {
+            if (!e.unanswered)
+                continue;
+            QVERIFY2(e.search, e.note().c_str());
+            ++searchSilent;
+            const QRegularExpressionMatch m =
+                QRegularExpression(QStringLiteral("^查找设备：无应答 · 请求发出后 (\\d+) ms 内没有应答$"))
+                    .match(QString::fromStdString(e.note()));
+            QVERIFY2(m.hasMatch() && m.captured(1).toInt() < 300, e.note().c_str());
+        }
+        QVERIFY(searchSilent >= 4); // stations 2 and 3, tried twice each
     }
 };
 
