@@ -12,12 +12,14 @@ using namespace zpv::find;
 namespace {
 
 // One controller on the played line: "7@9600", "!" for one that answers
-// every read with exception 2, "~" for one that misses the first request.
+// every read with exception 2, "~" for one that misses the first request,
+// "%" for one whose first reply is garbled.
 struct Played {
     int station = 1;
     int rate = 9600;
     bool exception = false;
     bool missesFirst = false;
+    bool garblesFirst = false;
     int temperature = 2534;
     int humidity = 6000;
     int heard = 0;
@@ -40,7 +42,8 @@ public:
             QString station = item.section(QLatin1Char('@'), 0, 0);
             p.exception = station.contains(QLatin1Char('!'));
             p.missesFirst = station.contains(QLatin1Char('~'));
-            station.remove(QLatin1Char('!')).remove(QLatin1Char('~'));
+            p.garblesFirst = station.contains(QLatin1Char('%'));
+            station.remove(QLatin1Char('!')).remove(QLatin1Char('~')).remove(QLatin1Char('%'));
             p.station = station.toInt();
             p.rate = item.section(QLatin1Char('@'), 1).toInt();
             m_controllers.push_back(p);
@@ -65,6 +68,10 @@ public:
             }
             if (p.missesFirst && p.heard++ == 0)
                 continue;
+            if (p.garblesFirst && p.heard++ == 0) {
+                replies.push_back({0xF0, 0x00, 0xFE, 0x11});
+                continue;
+            }
             const auto s = std::uint8_t(p.station);
             if (addressRead)
                 replies.push_back(withCrc({s, 3, 2, 0, s}));
@@ -237,6 +244,9 @@ private slots:
         QTest::newRow("two retries") << "" << 1 << 20 << "9600" << 2 << "" << 60;
         QTest::newRow("silent once, found on the retry") << "8~@9600" << 8 << 8 << "9600" << 1 << "8@9600" << 2;
         QTest::newRow("silent once, no retry: missed") << "8~@9600" << 8 << 8 << "9600" << 0 << "" << 1;
+        QTest::newRow("garbled once, found on the retry") << "8%@9600" << 8 << 8 << "9600" << 1 << "8@9600" << 2;
+        QTest::newRow("one station at two rates")
+            << "1@9600,1@19200" << 1 << 2 << "9600,19200" << 1 << "1@9600,1@19200" << 2 * (1 * 2 + 1);
         QTest::newRow("station 250 with two on the line collides")
             << "1@9600,2@9600" << 250 << 250 << "9600" << 1 << "" << 2;
         QTest::newRow("range given backwards is empty") << "1@9600" << 9 << 1 << "9600" << 1 << "" << 0;
