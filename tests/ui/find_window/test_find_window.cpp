@@ -371,6 +371,32 @@ private slots:
         QCOMPARE(received.filter(QStringLiteral(" !")), QStringList());
     }
 
+    // The ten address reads of a quick find are told apart by their rate:
+    // each row carries it, and each rate the search moves to is a row.
+    void quickFindRowsTellTheirRate()
+    {
+        Rig rig({"--steady", "--address", "5"});
+        QVERIFY(rig.sim.ok());
+        MessageCatcher messages;
+        const std::size_t logBefore = rig.w->recorder->log().size();
+        frmFind *f = openFind(*rig.w);
+        f->cmdFindQuick->click();
+        QVERIFY(waitIdle(f));
+        QStringList seen;
+        const auto &log = rig.w->recorder->log();
+        for (std::size_t i = logBefore; i < log.size(); ++i) {
+            const zpv::rec::TrafficEntry &e = log.at(i);
+            if (e.direction == zpv::rec::Direction::Sent && e.bytes.substr(0, 2) == "\xFA\x03")
+                seen << QStringLiteral("FA@%1").arg(e.baud);
+            else if (QString::fromStdString(e.note()).startsWith(QStringLiteral("查找设备：线路设置改为：")))
+                seen << QString::fromStdString(e.note()).mid(12).section(QLatin1Char(','), 0, 0);
+        }
+        // The controller at 9600 answers at the other rates with bytes that
+        // are no frame, so no rate is tried twice.
+        QCOMPARE(seen.join(QLatin1Char(' ')),
+                 QStringLiteral("FA@9600 2400 FA@2400 4800 FA@4800 19200 FA@19200 38400 FA@38400"));
+    }
+
     void deviceLostStopsAndSaysSo()
     {
         Rig rig({"--steady", "--address", "200"});
