@@ -28,11 +28,11 @@ void ReplyMatcher::giveUp(std::deque<SentRequest>::iterator it, std::vector<Sent
     m_waiting.erase(it);
 }
 
-std::vector<SentRequest> ReplyMatcher::expire(TimeUs now)
+std::vector<SentRequest> ReplyMatcher::giveUpWhere(const std::function<bool(const SentRequest &)> &which)
 {
     std::vector<SentRequest> gone;
     for (auto it = m_waiting.begin(); it != m_waiting.end();) {
-        if (it->deadline <= now) {
+        if (which(*it)) {
             const auto at = it - m_waiting.begin();
             giveUp(it, gone);
             it = m_waiting.begin() + at;
@@ -43,19 +43,14 @@ std::vector<SentRequest> ReplyMatcher::expire(TimeUs now)
     return gone;
 }
 
+std::vector<SentRequest> ReplyMatcher::expire(TimeUs now)
+{
+    return giveUpWhere([now](const SentRequest &r) { return r.deadline <= now; });
+}
+
 std::vector<SentRequest> ReplyMatcher::endSearch()
 {
-    std::vector<SentRequest> gone;
-    for (auto it = m_waiting.begin(); it != m_waiting.end();) {
-        if (it->search) {
-            const auto at = it - m_waiting.begin();
-            giveUp(it, gone);
-            it = m_waiting.begin() + at;
-        } else {
-            ++it;
-        }
-    }
-    return gone;
+    return giveUpWhere([](const SentRequest &r) { return r.search; });
 }
 
 std::vector<SentRequest> ReplyMatcher::letGo()
@@ -66,7 +61,7 @@ std::vector<SentRequest> ReplyMatcher::letGo()
 }
 
 std::vector<SentRequest> ReplyMatcher::onRequest(TimeUs t, const std::uint8_t *bytes, std::size_t len,
-                                                 std::int64_t timeoutUs, bool search)
+                                                 std::int64_t timeoutUs, bool search, int baud)
 {
     std::vector<SentRequest> gone = expire(t);
     // A search try waits only until the next request goes.
@@ -80,6 +75,7 @@ std::vector<SentRequest> ReplyMatcher::onRequest(TimeUs t, const std::uint8_t *b
     r.len = std::uint8_t(std::min(len, r.bytes.size()));
     std::copy_n(bytes, r.len, r.bytes.begin());
     r.search = search;
+    r.baud = baud;
     r.deadline = timeoutUs < 0 ? kNoDeadline : t + timeoutUs;
     m_waiting.push_back(r);
     while (m_waiting.size() > kMaxOutstanding)

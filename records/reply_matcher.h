@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -21,6 +22,7 @@ struct SentRequest {
     bool search = false;
     // When it counts as unanswered: sent time plus its reply time-out.
     TimeUs deadline = 0;
+    int baud = 0;  // the line rate it went at; 0 when not known
 };
 
 // Which request a reply answers. RTU carries no transaction id. A reply goes
@@ -57,7 +59,8 @@ public:
     // deadline, the search tries still waiting, those pushed out by the bound;
     // oldest first.
     std::vector<SentRequest> onRequest(TimeUs t, const std::uint8_t *bytes, std::size_t len,
-                                       std::int64_t timeoutUs = kDefaultTimeoutUs, bool search = false);
+                                       std::int64_t timeoutUs = kDefaultTimeoutUs, bool search = false,
+                                       int baud = 0);
     // Requests past their deadline by t are given up first (into givenUp,
     // oldest first, when asked for).
     ReplyMatch onReply(TimeUs t, const std::uint8_t *bytes, std::size_t len,
@@ -78,6 +81,8 @@ public:
 
 private:
     void giveUp(std::deque<SentRequest>::iterator it, std::vector<SentRequest> &out);
+    // Those waiting that `which` picks, given up, oldest first.
+    std::vector<SentRequest> giveUpWhere(const std::function<bool(const SentRequest &)> &which);
 
     std::deque<SentRequest> m_waiting;  // oldest first
     std::deque<SentRequest> m_givenUp;  // oldest first

@@ -68,6 +68,13 @@ void TrafficLog::setSearchMarked(bool on, TimeUs t)
     m_searchMarked = on;
 }
 
+void TrafficLog::setLine(const std::optional<LineFormat> &line, TimeUs t)
+{
+    if (m_searchMarked)
+        addNoReplies(t < 0 ? m_lastTime : t, m_matcher.endSearch());
+    m_line = line;
+}
+
 std::int64_t TrafficLog::replyTimeoutUs(const std::uint8_t *bytes, std::size_t len) const
 {
     if (m_timeoutMs > 0)
@@ -79,7 +86,9 @@ std::int64_t TrafficLog::replyTimeoutUs(const std::uint8_t *bytes, std::size_t l
 
 void TrafficLog::push(TrafficEntry &&e)
 {
-    e.baud = m_line ? m_line->baud : 0;
+    // A 无应答 row keeps the rate its request went at.
+    if (e.baud == 0)
+        e.baud = m_line ? m_line->baud : 0;
     m_lastTime = std::max(m_lastTime, e.time);
     if (m_sink)
         m_sink(e);
@@ -101,7 +110,7 @@ void TrafficLog::addSent(TimeUs t, const std::uint8_t *bytes, std::size_t len)
     e.search = m_searchMarked;
     // Those given up before it went come first, at the time they were.
     const auto gone = m_matcher.onRequest(t, bytes, len, m_searchMarked ? -1 : replyTimeoutUs(bytes, len),
-                                          m_searchMarked);
+                                          m_searchMarked, m_line ? m_line->baud : 0);
     addNoReplies(t, gone);
     push(std::move(e));
 }
@@ -178,6 +187,7 @@ void TrafficLog::addNoReply(TimeUs t, const SentRequest &r)
     e.fault = true;
     e.unanswered = true;
     e.search = r.search;
+    e.baud = r.baud;
     e.hasRequest = true;
     e.request = r.bytes;
     e.requestLen = r.len;

@@ -71,9 +71,10 @@ public:
     void setSearchMarked(bool on, TimeUs t = -1);
     bool searchMarked() const { return m_searchMarked; }
 
-    // The line in force, for each new row's rate and a request's time-out
-    // from the line.
-    void setLine(const std::optional<LineFormat> &line) { m_line = line; }
+    // The line in force from t on, for each new row's rate and a request's
+    // time-out from the line. A search try still waiting is given up: the
+    // search has moved on to its next rate.
+    void setLine(const std::optional<LineFormat> &line, TimeUs t = -1);
     // The reply time-out of a polling request; 0: from the line (see
     // defaultReplyTimeoutMs), or 5 s while the line is not known.
     void setReplyTimeoutMs(int ms) { m_timeoutMs = ms; }

@@ -63,7 +63,7 @@ void RecordsRecorder::followLine(TimeUs t)
         return;
     const bool first = m_lineSettings.isEmpty();
     m_lineSettings = settings;
-    m_log.setLine(parseLineFormat(settings.toStdString()));
+    m_log.setLine(parseLineFormat(settings.toStdString()), t);
     if (!first)
         m_log.addEvent(t, std::string(kLineChangedText) + "：" + settings.toStdString(), false);
 }

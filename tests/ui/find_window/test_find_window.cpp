@@ -596,9 +596,14 @@ private slots:
         QCOMPARE(s.missing, std::uint64_t(0));
         QVERIFY2(*s.periodMaxMs < 1000, qPrintable(QString::number(*s.periodMaxMs)));
         int searchSilent = 0;
+        int sentAt = 0;
         for (const zpv::rec::TrafficEntry &e : w.recorder->log().rows()) {
+            if (e.direction == zpv::rec::Direction::Sent)
+                sentAt = e.baud;
             if (!e.unanswered)
                 continue;
+            // Given up before the search moves to its next rate, and at its own rate.
+            QCOMPARE(e.baud, sentAt);
             QVERIFY2(e.search, e.note().c_str());
             ++searchSilent;
             const QRegularExpressionMatch m =
