@@ -21,10 +21,6 @@ struct BlockVerdict {
     FrameCheck check;
 };
 
-// The length of the frame that begins `bytes` by its own header (exception,
-// read reply with its byte count, write echo); 0 when the header cannot tell.
-std::size_t frameLengthByHeader(const std::uint8_t *bytes, std::size_t len);
-
 // A whole frame with a right CRC is judged by its station; the noise before a
 // whole right reply, bytes with the exception bit but no sound exception
 // frame, and the rest by length, then CRC.

@@ -1,6 +1,7 @@
 #include "records/line_stats.h"
 
 #include "codec/frame_fields.h"
+#include "codec/function_codes.h"
 
 #include <algorithm>
 
@@ -50,7 +51,7 @@ void LineStats::onRow(const TrafficEntry &e)
         m_pausedAt.reset();
         ++m_requests;
         const auto *b = reinterpret_cast<const std::uint8_t *>(e.bytes.data());
-        if (const FrameCheck c = checkRequest(b, e.bytes.size()); c.quantity && c.function != 6)
+        if (const FrameCheck c = checkRequest(b, e.bytes.size()); c.quantity && c.function != kWriteSingle)
             m_lastReadCount = int(*c.quantity);
         if (m_havePeriod) {
             const std::int64_t gap = t - m_lastRequestTime;

@@ -1,6 +1,8 @@
 #include "records/reply_timeout.h"
 
 #include "codec/frame_fields.h"
+#include "codec/frame_length.h"
+#include "codec/line_format.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,8 +11,8 @@ namespace zpv::rec {
 
 int defaultReplyTimeoutMs(const std::uint8_t *request, std::size_t len, const LineFormat &line)
 {
-    const double chars = double(len) + double(expectedReplyLength(request, len)) + 2 * 3.5;
-    const double ms = chars * line.bitsPerChar * 1000.0 / line.baud + kReplyTurnaroundMs;
+    const double chars = double(len) + double(expectedReplyLength(request, len)) + 2 * kFrameGapChars;
+    const double ms = lineTimeMs(chars, line) + kReplyTurnaroundMs;
     return std::max(kMinReplyTimeoutMs, int(std::ceil(ms)));
 }
 

@@ -1,5 +1,6 @@
 #include "records/traffic_log.h"
 
+#include "codec/frame_length.h"
 #include "codec/hex_text.h"
 #include "records/block_verdict.h"
 #include "records/reply_timeout.h"
@@ -88,7 +89,7 @@ void TrafficLog::push(TrafficEntry &&e)
 {
     // A 无应答 row keeps the rate its request went at.
     if (e.baud == 0)
-        e.baud = m_line ? m_line->baud : 0;
+        e.baud = m_line ? m_line->rate : 0;
     m_lastTime = std::max(m_lastTime, e.time);
     if (m_sink)
         m_sink(e);
@@ -110,7 +111,7 @@ void TrafficLog::addSent(TimeUs t, const std::uint8_t *bytes, std::size_t len)
     e.search = m_searchMarked;
     // Those given up before it went come first, at the time they were.
     const auto gone = m_matcher.onRequest(t, bytes, len, m_searchMarked ? -1 : replyTimeoutUs(bytes, len),
-                                          m_searchMarked, m_line ? m_line->baud : 0);
+                                          m_searchMarked, m_line ? m_line->rate : 0);
     addNoReplies(t, gone);
     push(std::move(e));
 }
@@ -120,7 +121,7 @@ void TrafficLog::addReceived(TimeUs t, const std::uint8_t *bytes, std::size_t le
     // Whole frames with right CRCs back to back: each its own reply.
     std::vector<std::size_t> cuts;
     for (std::size_t at = 0; at < len;) {
-        const std::size_t n = frameLengthByHeader(bytes + at, len - at);
+        const std::size_t n = wholeFrameLength(bytes + at, len - at);
         if (n < 4 || at + n > len || !crcRight(bytes + at, n)) {
             cuts.clear();
             break;
