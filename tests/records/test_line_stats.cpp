@@ -1,6 +1,7 @@
 // Line statistics from scripted, timed traffic, and the line time of a read.
 #include "records/line_stats.h"
 #include "records/line_time.h"
+#include "records/reply_timeout.h"
 #include "records/traffic_log.h"
 
 #include <memory>
@@ -358,6 +359,31 @@ private slots:
         QCOMPARE(QString::number(readLineTimeMs(count, *line), 'f', 2), QString::number(ms, 'f', 2));
         QVERIFY(periodTooShort(ms - 0.1, count, *line));
         QVERIFY(!periodTooShort(ms + 0.1, count, *line));
+    }
+
+    // A request's reply time-out from the line: its bytes and its reply's
+    // with their gaps, plus the turnaround, never under the floor.
+    void replyTimeoutFromTheLine_data()
+    {
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<int>("ms");
+        const QString read13 = QStringLiteral("01 03 00 00 00 0D 84 0F");
+        QTest::newRow("13 registers at 9600: the floor") << QStringLiteral("9600,N,8,1") << read13 << kMinReplyTimeoutMs;
+        QTest::newRow("13 registers at 1200") << QStringLiteral("1200,N,8,1") << read13 << 409;
+        QTest::newRow("13 registers at 1200, two stop bits") << QStringLiteral("1200,N,8,2") << read13 << 447;
+        QTest::newRow("a write at 600: its echo") << QStringLiteral("600,N,8,1") << QStringLiteral("01 06 0A 03 00 01 BB D2")
+                                                  << 409;
+    }
+    void replyTimeoutFromTheLine()
+    {
+        QFETCH(QString, settings);
+        QFETCH(QString, request);
+        QFETCH(int, ms);
+        const auto line = parseLineFormat(settings.toStdString());
+        QVERIFY(line);
+        const auto bytes = bytesFromHex(request);
+        QCOMPARE(defaultReplyTimeoutMs(bytes.data(), bytes.size(), *line), ms);
     }
 
     void lineFormatRefusesBadText()
