@@ -151,6 +151,7 @@ private slots:
         relay.mapPort(1);
         MessageCatcher catcher;
         frmMain w;
+        w.recorder->setReplyTimeoutMs(0); // from the line, whatever this machine keeps
         w.cmdRecords->click();
         frmRecords *r = w.records;
         startPolling(w, 1000);
