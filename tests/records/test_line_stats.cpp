@@ -216,6 +216,13 @@ private slots:
                                 InTurn{5000, "6 6 0 0 0 5 0 0", "1000.00 1000.00 1000.00 2515.00 4030.00"}})
             QTest::newRow(qPrintable(QStringLiteral("controller answering in turn, time-out %1 ms").arg(c.timeout)))
                 << inTurn << c.timeout << QString::fromLatin1(c.counts) << QString::fromLatin1(c.times);
+        // A newer request takes the reply only when its time lies nearer the
+        // last one measured by more than four to one: at exactly a quarter
+        // (10 ms off against 40 ms) it stays with the oldest.
+        QTest::newRow("a quarter exactly stays with the oldest")
+            << QStringList{s(0, "S", kRead2), s(40, "R", kReply2), s(100, "S", kRead2), s(130, "S", kRead2),
+                           s(180, "R", kReply2), s(20000, "X")}
+            << 5000 << QStringLiteral("3 2 1 0 0 1 0 0") << QStringLiteral("65.00 30.00 100.00 40.00 80.00");
         // A write's exception reply while a read still waits: the write's.
         QTest::newRow("write refused while a read waits")
             << QStringList{s(0, "S", kRead2), s(10, "S", "01 06 0A 03 00 01 BB D2"), s(20, "R", "01 86 02 C3 A1")} << 0
