@@ -5,7 +5,7 @@
 // what was measured, and tables that follow their newest row.
 #include "support/message_catcher.h"
 #include "support/pty_pair.h"
-#include "support/sim_process.h"
+#include "support/sim_on_com1.h"
 #include "support/waits.h"
 #include "serial/comm_control.h"
 #include "frm_main.h"
@@ -56,7 +56,8 @@ public:
             ::close(m_sim);
     }
     bool ok() const { return m_sim >= 0 && m_window.ok(); }
-    void mapPort(int n) const { m_window.mapPort(n); }
+    // The window's end of the relay, for COM1.
+    QString path() const { return m_window.path(); }
     void setCut(bool on) { m_cut = on; }
     // Requests the cut swallowed.
     int dropped() const { return m_dropped; }
@@ -116,9 +117,8 @@ private slots:
     // the oldest request waiting, 1.5 s, and marked as not told apart.
     void lateRepliesAreTimedFromTheOldestRequest()
     {
-        SimProcess sim({"--steady", "--delay", "1500"});
+        SimOnCom1 sim({"--steady", "--delay", "1500"});
         QVERIFY(sim.ok());
-        sim.mapPort(1);
         MessageCatcher catcher;
         frmMain w;
         startPolling(w, 1000);
@@ -144,11 +144,11 @@ private slots:
     // the warning are the line's.
     void outageCostsOnlyTheRepliesLost()
     {
-        SimProcess sim({"--steady"});
+        SimOnCom1 sim({"--steady"});
         QVERIFY(sim.ok());
         Relay relay(sim.path());
         QVERIFY(relay.ok());
-        relay.mapPort(1);
+        sim.mapPort(1, relay.path().toLocal8Bit());
         MessageCatcher catcher;
         frmMain w;
         w.recorder->setReplyTimeoutMs(0); // from the line, whatever this machine keeps
@@ -191,9 +191,8 @@ private slots:
     void slowControllerCountsEveryReply()
     {
         QFETCH(int, timeoutMs);
-        SimProcess sim({"--steady", "--delay", "1500"});
+        SimOnCom1 sim({"--steady", "--delay", "1500"});
         QVERIFY(sim.ok());
-        sim.mapPort(1);
         MessageCatcher catcher;
         frmMain w;
         w.recorder->setReplyTimeoutMs(timeoutMs);
@@ -231,16 +230,15 @@ private slots:
     // window's box, and the statistics end the run there.
     void lineLostEndsTheRun()
     {
-        auto sim = std::make_unique<SimProcess>(QStringList{"--steady"});
-        QVERIFY(sim->ok());
-        sim->mapPort(1);
+        SimOnCom1 sim(QStringList{"--steady"});
+        QVERIFY(sim.ok());
         MessageCatcher catcher(50);
         frmMain w;
         w.cmdRecords->click();
         frmRecords *r = w.records;
         startPolling(w, 200);
         QTRY_VERIFY_WITH_TIMEOUT(w.recorder->stats().summary().replies >= 2, kHangMs);
-        sim->stop();
+        sim.stop();
         QTRY_VERIFY_WITH_TIMEOUT(w.recorder->stats().summary().lineLost, kHangMs);
         const TrafficLog &log = w.recorder->log();
         QStringList lost;
@@ -275,9 +273,8 @@ private slots:
     {
         QFETCH(QStringList, simArgs);
         QFETCH(QString, verdict);
-        SimProcess sim(simArgs);
+        SimOnCom1 sim(simArgs);
         QVERIFY(sim.ok());
-        sim.mapPort(1);
         MessageCatcher catcher;
         frmMain w;
         w.cmdRecords->click();
@@ -309,9 +306,8 @@ private slots:
     // and the figures say when the run ended.
     void statisticsEndWithTheRun()
     {
-        SimProcess sim;
+        SimOnCom1 sim;
         QVERIFY(sim.ok());
-        sim.mapPort(1);
         MessageCatcher catcher;
         frmMain w;
         w.cmdRecords->click();
@@ -339,9 +335,8 @@ private slots:
     // lost, and a read the counters held back.
     void faultRowsInTheFilter()
     {
-        auto sim = std::make_unique<SimProcess>(QStringList{"--steady", "--address", "7"});
-        QVERIFY(sim->ok());
-        sim->mapPort(1);
+        SimOnCom1 sim(QStringList{"--steady", "--address", "7"});
+        QVERIFY(sim.ok());
         MessageCatcher catcher(50);
         frmMain w;
         w.cmdRecords->click();
@@ -349,10 +344,9 @@ private slots:
         r->tabRecords->setCurrentIndex(1);
         r->cboLogFilter->setCurrentIndex(TrafficLogModel::FaultsOnly);
         // The written rule: a receive count above the request count sends nothing.
-        w.lblErrCounter->setText(QStringLiteral("10"));
+        w.session->setCounts(w.session->requestCount(), 10);
         w.comDoOnce->click();
-        w.lblErrCounter->setText(QStringLiteral("1"));
-        w.lblCounter->setText(QStringLiteral("1"));
+        w.session->setCounts(1, 1);
         startPolling(w, 1000); // station 1 asked, station 7 on the line: no reply
         QTRY_VERIFY_WITH_TIMEOUT(w.recorder->stats().summary().missing >= 1, kHangMs);
         QVERIFY(receivedNotes(w.recorder->log()).isEmpty());
@@ -365,7 +359,7 @@ private slots:
         };
         QTRY_VERIFY_WITH_TIMEOUT(noteRows().filter(QStringLiteral("无应答")).size() >= 1, 12000);
         QCOMPARE(noteRows().first(), QStringLiteral("读取未发送：接收计数大于请求计数"));
-        sim->stop(); // the adapter is pulled
+        sim.stop(); // the adapter is pulled
         QTRY_VERIFY_WITH_TIMEOUT(noteRows().filter(QRegularExpression(QStringLiteral("^串口已断开："))).size() == 1,
                                  kHangMs);
         w.cmdStopOnce->click();
@@ -378,9 +372,8 @@ private slots:
     // measured.
     void warningWeighsTheMeasuredReply()
     {
-        SimProcess sim({"--steady", "--pace", "--delay", "10"});
+        SimOnCom1 sim({"--steady", "--pace", "--delay", "10"});
         QVERIFY(sim.ok());
-        sim.mapPort(1);
         MessageCatcher catcher;
         frmMain w;
         w.cmdRecords->click();
@@ -398,9 +391,8 @@ private slots:
     // it stays put, and scrolled back to the end it follows again.
     void logFollowsNewRows()
     {
-        SimProcess sim;
+        SimOnCom1 sim;
         QVERIFY(sim.ok());
-        sim.mapPort(1);
         MessageCatcher catcher;
         frmMain w;
         w.cmdRecords->click();

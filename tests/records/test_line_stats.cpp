@@ -223,6 +223,14 @@ private slots:
             << QStringList{s(0, "S", kRead2), s(40, "R", kReply2), s(100, "S", kRead2), s(130, "S", kRead2),
                            s(180, "R", kReply2), s(20000, "X")}
             << 5000 << QStringLiteral("3 2 1 0 0 1 0 0") << QStringLiteral("65.00 30.00 100.00 40.00 80.00");
+        // Only a reply that names its request sets the time the next pairing
+        // leans on: noise paired by its time alone (250 ms) does not, so the
+        // prompt reply at 2010 still goes to its own request, not the one
+        // whose reply was lost.
+        QTest::newRow("noise sets no reply time to lean on")
+            << QStringList{s(0, "S", kRead2), s(10, "R", kReply2), s(100, "S", kRead2), s(350, "R", "5A FF 13 00 9C"),
+                           s(1000, "S", kRead2), s(2000, "S", kRead2), s(2010, "R", kReply2), s(20000, "X")}
+            << 5000 << QStringLiteral("4 3 1 0 0 0 0 1") << QStringLiteral("666.67 100.00 1000.00 10.00 250.00");
         // A write's exception reply while a read still waits: the write's.
         QTest::newRow("write refused while a read waits")
             << QStringList{s(0, "S", kRead2), s(10, "S", "01 06 0A 03 00 01 BB D2"), s(20, "R", "01 86 02 C3 A1")} << 0

@@ -1,9 +1,9 @@
 #include "records_recorder.h"
 
 #include "fs_path.h"
-#include "line_feed.h"
 #include "reply_timeout_setting.h"
 #include "records/line_time.h"
+#include "session/line_feed.h"
 
 #include <QDir>
 #include <QFile>
@@ -143,14 +143,14 @@ void RecordsRecorder::onRows(const RowsShown &rows)
     }
 }
 
-void RecordsRecorder::onPollingStarted(int periodMs)
+void RecordsRecorder::onPollingStarted()
 {
     flushReceived();
     m_stats.reset();
     m_pollingRun = true;
     const TimeUs t = m_clock();
     followLine(t);
-    m_log.addEvent(t, std::string(kPollingStartedText) + "：周期 " + std::to_string(periodMs) + " ms", false);
+    m_log.addEvent(t, std::string(kPollingStartedText) + "：周期 " + std::to_string(m_feed.pollingPeriodMs()) + " ms", false);
     ++m_generation;
 }
 

@@ -78,7 +78,7 @@ private:
     void onQuietCheck();
     void onRows(const RowsShown &rows);
     void followLine(zpv::rec::TimeUs t);
-    void onPollingStarted(int periodMs);
+    void onPollingStarted();
     void onPollingStopped();
     void onLineLost(const QString &reason);
     void onPortOpened();
