@@ -302,6 +302,10 @@ private slots:
     // The search holds the line: a paused run says so until it polls again.
     void searchPausesTheRun()
     {
+        // With no run going there is nothing to pause.
+        LineStats idle;
+        idle.interrupt(20'000, false);
+        QVERIFY(!idle.summary().pausedAt);
         auto played = play({s(0, "S", kRead2), s(10, "R", kReply2), s(20, "I")});
         QCOMPARE(played->stats.summary().pausedAt.value_or(-1), TimeUs(20'000));
         played->log.setSearchMarked(false, 500'000);
