@@ -1,5 +1,6 @@
 // Decoding notes and fault marks of the traffic log, and its cap.
 #include "records/csv_writer.h"
+#include "records/line_time.h"
 #include "records/traffic_log.h"
 
 #include "wire_bytes.h"
@@ -56,6 +57,21 @@ class TestFrameNotes : public QObject
     Q_OBJECT
 
 private slots:
+    // A 无应答 row keeps the rate its request went at, whatever the line is
+    // set to by the time it is given up.
+    void noReplyKeepsItsRate()
+    {
+        TrafficLog log;
+        log.setLine(parseLineFormat("9600,N,8,1"));
+        const auto read = bytesFromHex(QStringLiteral("01 03 00 00 00 02 C4 0B"));
+        log.addSent(0, read.data(), read.size());
+        log.setLine(parseLineFormat("19200,N,8,1"), 100'000);
+        log.expire(1'000'000);
+        QCOMPARE(log.size(), std::size_t(2));
+        QVERIFY(log.at(1).unanswered);
+        QCOMPARE(log.at(1).baud, 9600);
+    }
+
     void notes_data()
     {
         QTest::addColumn<QString>("request"); // sent before; empty: none
