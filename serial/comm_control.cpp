@@ -74,8 +74,11 @@ bool CommControl::setSettings(const QString &text)
         applyLine(m_line);
         return false;
     }
+    const bool changed = text != m_settingsText;
     m_line = s;
     m_settingsText = text;
+    if (changed)
+        emit settingsChanged();
     return true;
 }
 

@@ -101,6 +101,8 @@ signals:
     // device lost is an OnComm event instead); raised from the set itself.
     void portOpened();
     void portClosed();
+    // Settings took another text; raised from the set itself.
+    void settingsChanged();
 
 private:
     struct LineSettings {

@@ -55,4 +55,6 @@ signals:
     // The port was opened or closed (not lost); lineContext() tells which.
     void portOpened();
     void portClosed();
+    // lineSettings() took another value.
+    void lineChanged();
 };

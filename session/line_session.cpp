@@ -329,6 +329,7 @@ void LineSession::connectFeed()
     connect(&m_comm, &CommControl::blockTaken, this, [this] { emit blockTaken(); });
     connect(&m_comm, &CommControl::portOpened, this, &LineFeed::portOpened);
     connect(&m_comm, &CommControl::portClosed, this, &LineFeed::portClosed);
+    connect(&m_comm, &CommControl::settingsChanged, this, &LineFeed::lineChanged);
     // The loss in the words the window's own box uses: the system's text is
     // stale by then (a hung-up line reads as an empty read).
     connect(&m_comm, &CommControl::OnComm, this, [this] {

@@ -53,6 +53,12 @@ void RecordsRecorder::setAttached(bool on)
         connect(&m_feed, &LineFeed::lineLost, this, &RecordsRecorder::onLineLost),
         connect(&m_feed, &LineFeed::portOpened, this, &RecordsRecorder::onPortOpened),
         connect(&m_feed, &LineFeed::portClosed, this, &RecordsRecorder::onPortClosed),
+        // A change is a row when it is made, before what goes at the new rate.
+        connect(&m_feed, &LineFeed::lineChanged, this, [this] {
+            flushReceived();
+            followLine(m_clock());
+            ++m_generation;
+        }),
     };
 }
 

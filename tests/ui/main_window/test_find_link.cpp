@@ -392,9 +392,9 @@ private slots:
                 seen << QString::fromStdString(e.note()).mid(12).section(QLatin1Char(','), 0, 0);
         }
         // The controller at 9600 answers at the other rates with bytes that
-        // are no frame, so no rate is tried twice.
+        // are no frame, so no rate is tried twice; then the line is put back.
         QCOMPARE(seen.join(QLatin1Char(' ')),
-                 QStringLiteral("FA@9600 2400 FA@2400 4800 FA@4800 19200 FA@19200 38400 FA@38400"));
+                 QStringLiteral("FA@9600 2400 FA@2400 4800 FA@4800 19200 FA@19200 38400 FA@38400 9600"));
     }
 
 };

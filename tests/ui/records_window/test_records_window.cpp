@@ -275,6 +275,25 @@ private slots:
         QCOMPARE(s.replyMaxMs.value_or(-1), 0.0);
     }
 
+    // A change of the line settings is a row when it is made, at the new
+    // rate, after what arrived before it.
+    void lineChangeIsARowWhenMade()
+    {
+        Fixture f;
+        poll(f, 0, kReply);
+        g_now = TimeUs(1e15 + 500'000);
+        f.feed.settings = QStringLiteral("19200,N,8,1");
+        emit f.feed.lineChanged();
+        const TrafficEntry &row = f.recorder.log().rows().back();
+        QCOMPARE(QString::fromStdString(row.note()), QStringLiteral("线路设置改为：19200,N,8,1"));
+        QCOMPARE(row.baud, 19200);
+        QCOMPARE(row.time, g_now);
+        QCOMPARE(f.recorder.log().at(f.recorder.log().size() - 2).baud, 9600);
+        const std::size_t rows = f.recorder.log().size();
+        emit f.feed.lineChanged(); // nothing new: no row
+        QCOMPARE(f.recorder.log().size(), rows);
+    }
+
     // The reply time-out: from the line until set, a new window keeps what
     // was set, text that is no time-out is refused with a box and undone.
     void replyTimeoutIsSetAndKept()
