@@ -85,6 +85,13 @@ std::int64_t TrafficLog::replyTimeoutUs(const std::uint8_t *bytes, std::size_t l
     return ReplyMatcher::kDefaultTimeoutUs;
 }
 
+std::size_t TrafficLog::bytesOf(const TrafficEntry &e)
+{
+    // A short string lives inside the row; a longer one on the heap beside it.
+    const auto heap = [](const std::string &s) { return s.capacity() > std::string().capacity() ? s.capacity() + 1 : 0; };
+    return sizeof(TrafficEntry) + heap(e.bytes) + heap(e.event);
+}
+
 void TrafficLog::push(TrafficEntry &&e)
 {
     // A 无应答 row keeps the rate its request went at.
@@ -93,10 +100,16 @@ void TrafficLog::push(TrafficEntry &&e)
     m_lastTime = std::max(m_lastTime, e.time);
     if (m_sink)
         m_sink(e);
-    if (m_rows.size() >= m_cap) {
+    e.bytes.shrink_to_fit();
+    e.event.shrink_to_fit();
+    const std::size_t size = bytesOf(e);
+    // The newest row always stays, whatever it holds.
+    while (!m_rows.empty() && (m_rows.size() >= m_cap || m_bytes + size > m_byteCap)) {
+        m_bytes -= bytesOf(m_rows.front());
         m_rows.pop_front();
         ++m_dropped;
     }
+    m_bytes += size;
     m_rows.push_back(std::move(e));
 }
 

@@ -7,6 +7,7 @@
 #include "frm_records.h"
 #include "messages.h"
 #include "records_recorder.h"
+#include "plain_text.h"
 #include "text_display.h"
 
 #include <QComboBox>
@@ -31,7 +32,6 @@ frmMain::frmMain(std::unique_ptr<PortLister> lister, QWidget *parent)
     MSComm1->setObjectName(QStringLiteral("MSComm1"));
     m_portList = new PortListWatcher(
         Combo1, *m_ports, [this] { return MSComm1->PortOpen() ? int(MSComm1->CommPort()) : 0; }, this);
-    m_portList->lookup();
     // An adapter plugged in or moved since the last lookup is found at the open.
     MSComm1->setDeviceResolver([this](int n) {
         if (!PortMap::namedByEnvironment(n))
@@ -118,6 +118,7 @@ void frmMain::showMessage(const QString &text, QMessageBox::Icon icon, const QSt
     QMessageBox box(icon, title.isEmpty() ? msg::kAppTitle : title, text, QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("message"));
     box.setInformativeText(informative);
+    showAsPlainText(box);
     box.exec();
 }
 
@@ -147,7 +148,7 @@ void frmMain::showPortBusyWarning()
 void frmMain::openTried(bool opened)
 {
     m_openFailure = opened ? QString() : openFailureReason();
-    imgNotConnected->setToolTip(opened ? m_lampToolTip : m_lampToolTip + QLatin1Char('\n') + m_openFailure);
+    imgNotConnected->setToolTip(plainToolTip(opened ? m_lampToolTip : m_lampToolTip + QLatin1Char('\n') + m_openFailure));
 }
 
 void frmMain::selectComboEntry(QComboBox *combo, int index, void (frmMain::*handler)())

@@ -1,11 +1,13 @@
 #include "port_list.h"
 
 #include "serial/port_map.h"
+#include "plain_text.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QEvent>
 #include <QLineEdit>
+#include <QTimer>
 
 PortListWatcher::PortListWatcher(QComboBox *combo, PortMap &map, std::function<int()> heldPort, QObject *parent)
     : QObject(parent), m_combo(combo), m_map(map), m_heldPort(std::move(heldPort))
@@ -13,11 +15,20 @@ PortListWatcher::PortListWatcher(QComboBox *combo, PortMap &map, std::function<i
     // The drop-down list lives in a popup of its own, shown however it is
     // asked for: mouse, keyboard or showPopup.
     m_combo->view()->window()->installEventFilter(this);
+    m_combo->installEventFilter(this);
+    fillToolTips();
+    // A window that is not showing by the first turn of the event loop has
+    // no paint to wait for: its tooltips are looked up then.
+    QTimer::singleShot(0, this, [this] {
+        if (!m_lookedUp && !m_combo->isVisible())
+            lookup();
+    });
 }
 
 void PortListWatcher::lookup()
 {
     m_map.lookup(m_heldPort());
+    m_lookedUp = true;
     fillToolTips();
 }
 
@@ -30,7 +41,7 @@ void PortListWatcher::fillToolTips()
     const int cursor = edit ? edit->cursorPosition() : 0;
     const int n = std::min(m_combo->count(), int(PortMap::kEntries));
     for (int i = 0; i < n; ++i) {
-        const QString tip = m_map.toolTip(i + 1);
+        const QString tip = plainToolTip(m_map.toolTip(i + 1));
         if (m_combo->itemData(i, Qt::ToolTipRole).toString() != tip)
             m_combo->setItemData(i, tip, Qt::ToolTipRole);
     }
@@ -42,7 +53,16 @@ void PortListWatcher::fillToolTips()
 
 bool PortListWatcher::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Show)
+    if (watched == m_combo) {
+        if (event->type() == QEvent::Paint) {
+            m_combo->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                if (!m_lookedUp)
+                    lookup();
+            });
+        }
+    } else if (event->type() == QEvent::Show) {
         lookup();
+    }
     return QObject::eventFilter(watched, event);
 }
