@@ -142,8 +142,8 @@ constexpr const char *kLineChangedText = "线路设置改为";
 constexpr const char *kPollingStartedText = "开始循环";
 constexpr const char *kPollingStoppedText = "停止循环";
 
-// Log rows as text: time, rate, direction, hex, note, one row a line,
-// tab-separated.
+// Log rows as text: date and time, rate, direction, hex, note, one row a
+// line, tab-separated.
 std::string trafficTextLine(const TrafficEntry &e, int offsetMinutes);
 // The line rate a row was at, "9600"; empty when not known.
 std::string rateText(const TrafficEntry &e);
