@@ -20,6 +20,7 @@ const char *verdictText(Verdict v)
     case Verdict::CrcWrong: return "CRC 错误";
     case Verdict::StationWrong: return "站号不符";
     case Verdict::LengthWrong: return "长度不符";
+    case Verdict::Noise: return "噪声";
     }
     return "";
 }

@@ -81,10 +81,21 @@ Try Search::current() const
 
 double Search::msLeft() const
 {
+    // Every kind of try is made again on silence, retries times; the one in
+    // hand has had m_attempt of them already.
+    const int perSlot = 1 + std::max(0, m_limits.retries);
     double ms = 0;
-    for (const Slot &slot : m_plan)
-        ms += waitFor(slot);
+    for (std::size_t i = 0; i < m_plan.size(); ++i)
+        ms += double(waitFor(m_plan[i])) * (i == 0 ? perSlot - m_attempt : perSlot);
     return ms;
+}
+
+void Search::cancel()
+{
+    if (!m_cancelled)
+        m_plannedAtCancel = triesPlanned();
+    m_cancelled = true;
+    m_plan.clear();
 }
 
 bool Search::retry()

@@ -65,12 +65,15 @@ public:
     // sending it to the last byte.
     void answer(const std::uint8_t *bytes, std::size_t len, double replyMs);
     // Drops every try still planned.
-    void cancel() { m_plan.clear(); }
+    void cancel();
+    bool cancelled() const { return m_cancelled; }
 
     int triesDone() const { return m_triesDone; }
-    // Made so far and still planned (a retry counts once it is due).
-    int triesPlanned() const { return m_triesDone + int(m_plan.size()); }
-    // What the planned tries take when every one stays silent.
+    // Made so far and still planned (a retry counts once it is due); after
+    // cancel(), what was planned when it came.
+    int triesPlanned() const { return m_cancelled ? m_plannedAtCancel : m_triesDone + int(m_plan.size()); }
+    // What the planned tries take when every one stays silent, with the
+    // retries each then gets.
     double msLeft() const;
 
     const std::vector<Found> &found() const { return m_found; }
@@ -100,6 +103,8 @@ private:
     std::deque<Slot> m_plan;
     int m_attempt = 0;
     int m_triesDone = 0;
+    bool m_cancelled = false;
+    int m_plannedAtCancel = 0;
     int m_lastRate = 0;
     bool m_trafficSeen = false;
     std::vector<Found> m_found;

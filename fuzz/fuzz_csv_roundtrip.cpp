@@ -145,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     log.addSent(t, data + 8, size - 8);
     zpvtest::Table lt;
     check(zpvtest::parseCsv(trafficCsvDocument(log.rows()).substr(kUtf8Bom.size()), &lt), "the log is RFC 4180");
-    check(lt.size() == 2 && lt[1].size() == 6, "a header and the row, six fields");
+    check(lt.size() == 2 && lt[1].size() == 7, "a header and the row, seven fields");
     check(lt[1][3] == log.at(0).hexText() && lt[1][4] == log.at(0).note(), "hex and note as they went in");
     return 0;
 }

@@ -3,6 +3,7 @@
 // of the run and a fresh start. Each step is one byte of kind, two bytes of
 // time since the step before (ms), then for traffic a length byte and bytes.
 #include "records/line_stats.h"
+#include "records/traffic_log.h"
 
 #include "fuzz_support.h"
 
@@ -24,7 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     using namespace zpv::rec;
     fuzzsupport::Reader in(data, size);
+    // The statistics count the log's rows, as the records wire them.
+    TrafficLog log(64);
     LineStats s;
+    log.setRowSink([&s](const TrafficEntry &e) { s.onRow(e); });
+    bool lent = false;
     TimeUs t = 0;
     while (!in.done()) {
         const int kind = in.byte() % 8;
@@ -32,14 +37,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const LineStats::Summary before = s.summary();
         if (kind <= 1) {
             const std::string b = in.bytes(in.byte() % 12);
-            s.onRequest(t, reinterpret_cast<const std::uint8_t *>(b.data()), b.size());
+            log.addSent(t, reinterpret_cast<const std::uint8_t *>(b.data()), b.size());
         } else if (kind <= 3) {
             const std::string b = in.bytes(in.byte() % 64);
-            s.onBlock(t, reinterpret_cast<const std::uint8_t *>(b.data()), b.size());
+            log.addReceived(t, reinterpret_cast<const std::uint8_t *>(b.data()), b.size());
         } else if (kind == 4) {
-            s.expire(t);
+            log.expire(t);
         } else if (kind == 5) {
-            s.interrupt();
+            // The line lent to the search, or given back.
+            lent = !lent;
+            if (lent)
+                s.interrupt(t, true);
+            log.setSearchMarked(lent, t);
         } else if (kind == 6) {
             s.end(t);
         } else {
@@ -48,8 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             continue;
         }
         const LineStats::Summary a = s.summary();
-        // A request missing behind a newer one is taken back only by its late reply.
-        check(a.missing + (a.replies - before.replies) >= before.missing, "missing requests leave only by a reply");
+        // Missing is the run's 无应答 rows: it never goes back.
+        check(a.missing >= before.missing, "a missing request stays missing");
+        check(a.missing <= a.requests, "each request is missing once at most");
         check(a.requests >= before.requests && a.replies >= before.replies
                   && a.crcErrors >= before.crcErrors && a.exceptions >= before.exceptions
                   && a.noise >= before.noise && a.uncertain >= before.uncertain

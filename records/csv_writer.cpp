@@ -324,7 +324,7 @@ char *ReadingsLineFormatter::write(char *p, const ReadingsTable &table, std::siz
 
 std::string trafficCsvHeader()
 {
-    return csvLine({kTimeColumn, kOffsetColumn, "方向", "数据 (十六进制)", "说明", "故障"});
+    return csvLine({kTimeColumn, kOffsetColumn, "方向", "数据 (十六进制)", "说明", "故障", "速率 (波特)"});
 }
 
 void appendTrafficCsvLine(std::string &out, const TrafficEntry &e, int offsetMinutes)
@@ -339,7 +339,9 @@ void appendTrafficCsvLine(std::string &out, const TrafficEntry &e, int offsetMin
     appendCsvField(out, e.hexText());
     out += ',';
     appendCsvField(out, e.note());
-    out += e.fault ? ",是\r\n" : ",否\r\n";
+    out += e.fault ? ",是," : ",否,";
+    out += rateText(e);
+    out += "\r\n";
 }
 
 std::string trafficCsvLine(const TrafficEntry &e, int offsetMinutes)
@@ -426,6 +428,8 @@ NextPiece trafficTextPieces(std::shared_ptr<const std::vector<TrafficEntry>> row
             // trafficTextLine's fields, appended in place.
             const int offset = offsets.at(e.time);
             appendSheetTime(out, e.time, offset);
+            out += '\t';
+            out += rateText(e);
             out += '\t';
             out += directionText(e.direction);
             out += '\t';

@@ -74,7 +74,7 @@ std::string requestNote(const std::uint8_t *bytes, std::size_t len)
 }
 
 std::string replyNote(const std::uint8_t *bytes, std::size_t len, const std::optional<RequestView> &lastRequest,
-                      std::int64_t replyUs, std::uint32_t newerOutstanding)
+                      std::int64_t replyUs, std::uint32_t newerOutstanding, bool late)
 {
     const FrameCheck c = checkReply(bytes, len, lastRequest);
     std::string out;
@@ -102,7 +102,9 @@ std::string replyNote(const std::uint8_t *bytes, std::size_t len, const std::opt
         char buf[48];
         std::snprintf(buf, sizeof buf, " · 应答 %.1f ms", double(replyUs) / 1000.0);
         out += buf;
-        if (newerOutstanding > 0)
+        if (late)
+            out += " · 迟到或不确定：应答超时后才到";
+        else if (newerOutstanding > 0)
             out += " · 迟到或不确定：之后另有 " + std::to_string(newerOutstanding) + " 个请求未应答";
     } else {
         out += " · 无请求";

@@ -1,6 +1,6 @@
 #pragma once
-#include "records/reply_matcher.h"
 #include "records/time_stamp.h"
+#include "records/traffic_log.h"
 
 #include <cstdint>
 #include <optional>
@@ -9,35 +9,35 @@
 
 namespace zpv::rec {
 
-// Counts of one polling run, made from the requests and blocks as they pass.
-// Bytes received are put together into frames by their own header; a frame
-// answers the oldest request still waiting that it can answer (see
-// ReplyMatcher). A request is missing when no reply came within the reply
-// timeout or before the next request went (until a late reply comes for
-// it), or when only part of one came before the next request went.
+// Counts of one polling run, made from the traffic log's rows as they are
+// added, so the pairing and the verdicts are the log's own: a request is
+// missing exactly when the log has its "无应答" row. The run's requests are
+// those sent after reset() and before end(); what they get afterwards within
+// their time-out still counts, a late reply after the end does not. The search's rows are none of the run's.
 class LineStats {
 public:
     void reset();
-    void onRequest(TimeUs t, const std::uint8_t *bytes, std::size_t len);
-    void onBlock(TimeUs t, const std::uint8_t *bytes, std::size_t len);
-    // Requests waiting since before now - the reply timeout count as missing.
-    void expire(TimeUs now);
-    // The line goes to something else for a while (the controller search):
-    // the requests still waiting are not judged, since their replies come
-    // while others hold the line, and the pause is no period of the run.
-    void interrupt();
+    void onRow(const TrafficEntry &e);
+    // The line goes to the controller search at t (the log lets the
+    // requests still waiting go unjudged): the pause is no period of the
+    // run, and a run that was going is paused until its next request.
+    void interrupt(TimeUs t, bool runGoing);
     // The run ended at t: later requests are not its own.
     void end(TimeUs t);
+    // The line was lost at t while polling: the run ends there.
+    void lineLost(TimeUs t);
     bool ended() const { return m_ended.has_value(); }
 
     struct Summary {
         std::uint64_t requests = 0, replies = 0, missing = 0, crcErrors = 0, exceptions = 0;
-        // Replies another request was waiting behind (timed from the oldest),
-        // replies from another station, blocks that were no frame at all.
+        // Replies another request was waiting behind or whose request had
+        // been given up (late), replies from another station, noise.
         std::uint64_t uncertain = 0, stationErrors = 0, noise = 0;
         std::optional<double> periodMeanMs, periodMinMs, periodMaxMs;
         std::optional<double> replyMedianMs, replyMaxMs;
         std::optional<TimeUs> endedAt;
+        bool lineLost = false;           // the run ended with the line lost
+        std::optional<TimeUs> pausedAt;  // the search holds the line since
     };
     Summary summary() const;
 
@@ -45,14 +45,15 @@ public:
     int lastReadCount() const { return m_lastReadCount; }
 
 private:
-    void complete(TimeUs t, const std::string &frame);
+    bool ownRequest(const TrafficEntry &e) const;
 
     std::uint64_t m_requests = 0, m_replies = 0, m_missing = 0, m_crcErrors = 0, m_exceptions = 0;
     std::uint64_t m_uncertain = 0, m_stationErrors = 0, m_noise = 0;
-    ReplyMatcher m_matcher;
-    std::string m_reply; // the frame being put together
     int m_lastReadCount = 0;
     std::optional<TimeUs> m_ended;
+    bool m_lost = false;
+    std::optional<TimeUs> m_firstRequest;
+    std::optional<TimeUs> m_pausedAt;
 
     bool m_havePeriod = false;
     TimeUs m_lastRequestTime = 0;

@@ -1,6 +1,9 @@
 #include "records/traffic_log.h"
 
+#include "codec/frame_length.h"
 #include "codec/hex_text.h"
+#include "records/block_verdict.h"
+#include "records/reply_timeout.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -39,7 +42,47 @@ std::string TrafficEntry::lineNote() const
     std::optional<RequestView> req;
     if (hasRequest)
         req = RequestView{request.data(), requestLen};
-    return replyNote(data(bytes), bytes.size(), req, replyUs, newerOutstanding);
+    if (replyAt > 0 && replyAt < bytes.size())
+        return "噪声 " + std::to_string(replyAt) + " 字节 · 偏移 " + std::to_string(replyAt) + " 处是完整正确的应答："
+            + replyNote(data(bytes) + replyAt, bytes.size() - replyAt, req, replyUs, newerOutstanding, late);
+    return replyNote(data(bytes), bytes.size(), req, replyUs, newerOutstanding, late);
+}
+
+void TrafficLog::setSearchMarked(bool on, TimeUs t)
+{
+    const TimeUs at = t < 0 ? m_lastTime : t;
+    if (!on && m_searchMarked)
+        addNoReplies(at, m_matcher.endSearch());
+    if (on && !m_searchMarked) {
+        // Their replies would come while the search holds the line.
+        addNoReplies(at, m_matcher.expire(at));
+        for (const SentRequest &r : m_matcher.letGo()) {
+            TrafficEntry e;
+            e.time = at;
+            e.direction = Direction::Event;
+            e.length = r.len;
+            e.bytes.assign(reinterpret_cast<const char *>(r.bytes.data()), r.len);
+            e.event = kNotJudgedText;
+            push(std::move(e));
+        }
+    }
+    m_searchMarked = on;
+}
+
+void TrafficLog::setLine(const std::optional<LineFormat> &line, TimeUs t)
+{
+    if (m_searchMarked)
+        addNoReplies(t < 0 ? m_lastTime : t, m_matcher.endSearch());
+    m_line = line;
+}
+
+std::int64_t TrafficLog::replyTimeoutUs(const std::uint8_t *bytes, std::size_t len) const
+{
+    if (m_timeoutMs > 0)
+        return std::int64_t(m_timeoutMs) * 1000;
+    if (m_line)
+        return std::int64_t(defaultReplyTimeoutMs(bytes, len, *m_line)) * 1000;
+    return ReplyMatcher::kDefaultTimeoutUs;
 }
 
 std::size_t TrafficLog::bytesOf(const TrafficEntry &e)
@@ -51,7 +94,12 @@ std::size_t TrafficLog::bytesOf(const TrafficEntry &e)
 
 void TrafficLog::push(TrafficEntry &&e)
 {
-    e.search = m_searchMarked;
+    // A 无应答 row keeps the rate its request went at.
+    if (e.baud == 0)
+        e.baud = m_line ? m_line->rate : 0;
+    m_lastTime = std::max(m_lastTime, e.time);
+    if (m_sink)
+        m_sink(e);
     e.bytes.shrink_to_fit();
     e.event.shrink_to_fit();
     const std::size_t size = bytesOf(e);
@@ -73,32 +121,76 @@ void TrafficLog::addSent(TimeUs t, const std::uint8_t *bytes, std::size_t len)
     e.length = len;
     e.bytes.assign(reinterpret_cast<const char *>(bytes), std::min(len, TrafficLog::kMaxBytesKept));
     e.fault = checkRequest(bytes, len).fault();
+    e.search = m_searchMarked;
+    // Those given up before it went come first, at the time they were.
+    const auto gone = m_matcher.onRequest(t, bytes, len, m_searchMarked ? -1 : replyTimeoutUs(bytes, len),
+                                          m_searchMarked, m_line ? m_line->rate : 0);
+    addNoReplies(t, gone);
     push(std::move(e));
-    for (const SentRequest &r : m_matcher.onRequest(t, bytes, len))
-        addNoReply(t, r);
 }
 
 void TrafficLog::addReceived(TimeUs t, const std::uint8_t *bytes, std::size_t len)
+{
+    // Whole frames with right CRCs back to back: each its own reply.
+    std::vector<std::size_t> cuts;
+    for (std::size_t at = 0; at < len;) {
+        const std::size_t n = wholeFrameLength(bytes + at, len - at);
+        if (n < 4 || at + n > len || !crcRight(bytes + at, n)) {
+            cuts.clear();
+            break;
+        }
+        at += n;
+        cuts.push_back(at);
+    }
+    if (cuts.size() < 2) {
+        addFrame(t, bytes, len);
+        return;
+    }
+    std::size_t from = 0;
+    for (const std::size_t to : cuts) {
+        addFrame(t, bytes + from, to - from);
+        from = to;
+    }
+}
+
+void TrafficLog::addFrame(TimeUs t, const std::uint8_t *bytes, std::size_t len)
 {
     TrafficEntry e;
     e.time = t;
     e.direction = Direction::Received;
     e.length = len;
     e.bytes.assign(reinterpret_cast<const char *>(bytes), std::min(len, TrafficLog::kMaxBytesKept));
-    const ReplyMatch m = m_matcher.onReply(t, bytes, len);
+    // Noise before a whole reply: the reply's own header names its request.
+    const std::size_t at = judgeBlock(bytes, len, std::nullopt).replyAt;
+    std::vector<SentRequest> gone;
+    const ReplyMatch m = m_matcher.onReply(t, bytes + at, len - at, &gone);
+    addNoReplies(t, gone);
     std::optional<RequestView> req;
     if (m.found) {
         e.hasRequest = true;
         e.request = m.request.bytes;
         e.requestLen = m.request.len;
+        e.requestTime = m.request.time;
         e.replyUs = m.replyUs;
         e.newerOutstanding = m.newerOutstanding;
+        e.late = m.late;
+        e.search = m.request.search;
         req = RequestView{e.request.data(), e.requestLen};
+    } else {
+        e.search = m_searchMarked;
     }
-    const FrameCheck c = checkReply(bytes, len, req);
-    e.verdict = verdictOf(c);
-    e.fault = !m.found || m.uncertain() || c.fault();
+    const BlockVerdict v = judgeBlock(bytes, len, req);
+    e.verdict = v.verdict;
+    e.exception = v.exception;
+    e.replyAt = std::uint16_t(v.replyAt);
+    e.fault = !m.found || m.uncertain() || m.late || v.verdict != Verdict::Good || v.exception;
     push(std::move(e));
+}
+
+void TrafficLog::addNoReplies(TimeUs t, const std::vector<SentRequest> &gone)
+{
+    for (const SentRequest &r : gone)
+        addNoReply(std::min(t, r.deadline), r);
 }
 
 void TrafficLog::addNoReply(TimeUs t, const SentRequest &r)
@@ -107,30 +199,40 @@ void TrafficLog::addNoReply(TimeUs t, const SentRequest &r)
     e.time = t;
     e.direction = Direction::Event;
     e.fault = true;
+    e.unanswered = true;
+    e.search = r.search;
+    e.baud = r.baud;
+    e.hasRequest = true;
+    e.request = r.bytes;
+    e.requestLen = r.len;
+    e.requestTime = r.time;
     e.length = r.len;
     e.bytes.assign(reinterpret_cast<const char *>(r.bytes.data()), r.len);
     char buf[96];
-    std::snprintf(buf, sizeof buf, "%s · 请求发出后 %.1f s 内没有应答", kNoReplyText,
-                  double(t - r.time) / 1e6);
+    const std::int64_t waitedUs = t - r.time;
+    if (waitedUs < 1'000'000)
+        std::snprintf(buf, sizeof buf, "%s · 请求发出后 %lld ms 内没有应答", kNoReplyText,
+                      static_cast<long long>(waitedUs / 1000));
+    else
+        std::snprintf(buf, sizeof buf, "%s · 请求发出后 %.1f s 内没有应答", kNoReplyText, double(waitedUs) / 1e6);
     e.event = buf;
     push(std::move(e));
 }
 
-void TrafficLog::expire(TimeUs now)
-{
-    for (const SentRequest &r : m_matcher.expire(now))
-        addNoReply(now, r);
-}
+void TrafficLog::expire(TimeUs now) { addNoReplies(now, m_matcher.expire(now)); }
 
-void TrafficLog::addEvent(TimeUs t, std::string text)
+void TrafficLog::addEvent(TimeUs t, std::string text, bool fault)
 {
     TrafficEntry e;
     e.time = t;
     e.direction = Direction::Event;
-    e.fault = true;
+    e.fault = fault;
+    e.search = m_searchMarked;
     e.event = std::move(text);
     push(std::move(e));
 }
+
+std::string rateText(const TrafficEntry &e) { return e.baud > 0 ? std::to_string(e.baud) : std::string(); }
 
 const char *directionText(Direction d)
 {
@@ -144,8 +246,8 @@ const char *directionText(Direction d)
 
 std::string trafficTextLine(const TrafficEntry &e, int offsetMinutes)
 {
-    return sheetTime(e.time, offsetMinutes) + '\t' + directionText(e.direction) + '\t' + e.hexText() + '\t'
-        + e.note() + '\n';
+    return sheetTime(e.time, offsetMinutes) + '\t' + rateText(e) + '\t' + directionText(e.direction) + '\t'
+        + e.hexText() + '\t' + e.note() + '\n';
 }
 
 } // namespace zpv::rec

@@ -76,8 +76,11 @@ bool CommControl::setSettings(const QString &text)
         applyLine(m_line);
         return false;
     }
+    const bool changed = text != m_settingsText;
     m_line = s;
     m_settingsText = text;
+    if (changed)
+        emit settingsChanged();
     return true;
 }
 
@@ -129,7 +132,10 @@ void CommControl::closePort()
 bool CommControl::setPortOpen(bool open)
 {
     if (!open) {
+        const bool wasOpen = m_port.isOpen();
         closePort();
+        if (wasOpen)
+            emit portClosed();
         return true;
     }
     if (m_port.isOpen()) {
@@ -165,6 +171,7 @@ bool CommControl::setPortOpen(bool open)
     // Settings and the receive arming survive the close; the bytes of the last
     // session do not (closePort dropped ours, this drops the driver's).
     m_port.clear();
+    emit portOpened();
     return true;
 }
 

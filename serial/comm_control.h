@@ -98,6 +98,12 @@ signals:
     void bytesSent(const QByteArray &bytes);
     void bytesArrived(const QByteArray &chunk);
     void blockTaken(const QByteArray &block);
+    // PortOpen was set and the port opened, or an open port closed by it (a
+    // device lost is an OnComm event instead); raised from the set itself.
+    void portOpened();
+    void portClosed();
+    // Settings took another text; raised from the set itself.
+    void settingsChanged();
 
 private:
     struct LineSettings {

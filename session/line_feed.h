@@ -55,6 +55,11 @@ signals:
     void pollingStopped();
     // A read sent nothing: the receive count stood above the request count.
     void readHeldBack();
-    // The open port's device went away, with the system's reason.
+    // The open port's device went away, with the reason in words.
     void lineLost(const QString &reason);
+    // The port was opened or closed (not lost); lineContext() tells which.
+    void portOpened();
+    void portClosed();
+    // lineSettings() took another value.
+    void lineChanged();
 };

@@ -10,6 +10,7 @@
 #include "codec/register_map.h"
 #include "codec/reply_decoder.h"
 #include "serial/comm_control.h"
+#include "serial/open_failure.h"
 #include "serial/port_control.h"
 
 #include <QTimer>
@@ -325,9 +326,14 @@ void LineSession::connectFeed()
     connect(&m_comm, &CommControl::bytesSent, this, &LineFeed::sent);
     connect(&m_comm, &CommControl::bytesArrived, this, &LineFeed::arrived);
     connect(&m_comm, &CommControl::blockTaken, this, [this] { emit blockTaken(); });
+    connect(&m_comm, &CommControl::portOpened, this, &LineFeed::portOpened);
+    connect(&m_comm, &CommControl::portClosed, this, &LineFeed::portClosed);
+    connect(&m_comm, &CommControl::settingsChanged, this, &LineFeed::lineChanged);
+    // The loss in the words the window's own box uses: the system's text is
+    // stale by then (a hung-up line reads as an empty read).
     connect(&m_comm, &CommControl::OnComm, this, [this] {
         if (m_comm.CommEvent() == CommControl::EvDeviceLost)
-            emit lineLost(m_comm.lastError());
+            emit lineLost(describeDeviceLoss(m_comm.lastLoss()));
     });
 }
 

@@ -44,7 +44,9 @@ Run finish(QProcess &p)
 {
     Run r;
     // A crash or a hang leaves the exit code at -1; what it printed still shows.
-    if (p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit)
+    // Already over before this is asked, waitForFinished says false.
+    const bool over = p.state() == QProcess::NotRunning ? p.error() != QProcess::FailedToStart : p.waitForFinished(60000);
+    if (over && p.exitStatus() == QProcess::NormalExit)
         r.exitCode = p.exitCode();
     else
         p.kill();
@@ -139,6 +141,24 @@ private slots:
         QTest::newRow("--version --read-once") << QStringList{"--version", "--read-once"} << false << 2 << QString()
                                                << conflict;
     }
+    // The exit code of a tool that ended before it was asked for.
+    void exitCodeOfAToolAlreadyGone_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("--version") << QStringList{"--version"} << 0;
+        QTest::newRow("unknown option") << QStringList{"--bogus"} << 2;
+    }
+    void exitCodeOfAToolAlreadyGone()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QProcess p;
+        start(p, args, noDisplay());
+        QTRY_COMPARE_WITH_TIMEOUT(p.state(), QProcess::NotRunning, 60000);
+        QCOMPARE(finish(p).exitCode, exitCode);
+    }
+
     void informationOptions()
     {
         QFETCH(QStringList, args);
@@ -214,6 +234,13 @@ private slots:
                                                << QStringLiteral("hung up after 4 bytes of the reply: 01 03 1A 09");
         QTest::newRow("bytes after the reply") << QStringList() << rows + "117B" + "5A5A" << false << 1
                                                << QStringLiteral("sent 33 bytes where a reply has 31");
+        // "|": what follows goes 10 ms later.
+        QTest::newRow("bytes 10 ms after the reply") << QStringList() << rows + "117B|5A5A" << false << 1
+                                                     << QStringLiteral("sent 33 bytes where a reply has 31");
+        // A right CRC over the 31 bytes too, as zeros after a whole frame keep it.
+        QTest::newRow("31 bytes starting with an exception frame")
+            << QStringList() << QByteArray("018302C0F1").append(QByteArray(52, '0')) << false << 1
+            << QStringLiteral("sent a malformed exception reply: 01 83 02 C0 F1 00");
         QTest::newRow("another station") << QStringList() << QByteArray("07031A0B1D04D200030BB807D0006400001B58138800C80000000212C0917F")
                                          << false << 1 << QStringLiteral("was answered by station 7, not 1: 07 03 1A");
         QTest::newRow("--station 7") << QStringList{"--station", "7"}
@@ -234,7 +261,12 @@ private slots:
         const QByteArray request = line.readBytes(8, 20000);
         QCOMPARE(request.size(), 8);
         QCOMPARE(int(std::uint8_t(request[0])), options.isEmpty() ? 1 : options[1].toInt());
-        QVERIFY(line.write(QByteArray::fromHex(reply)));
+        const QList<QByteArray> parts = reply.split('|');
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            if (i > 0)
+                QTest::qWait(10);
+            QVERIFY(line.write(QByteArray::fromHex(parts[i])));
+        }
         if (hangUp) {
             // A pty drops what its slave has not read yet when the master closes.
             QTest::qWait(200);

@@ -4,10 +4,13 @@
 // exception, the fault rows a technician filters for, a period warning from
 // what was measured, and tables that follow their newest row.
 #include "support/message_catcher.h"
+#include "support/pty_pair.h"
 #include "support/sim_on_com1.h"
 #include "support/waits.h"
+#include "serial/comm_control.h"
 #include "frm_main.h"
 #include "frm_records.h"
+#include "records/reply_timeout.h"
 #include "trend_chart.h"
 #include "readings_model.h"
 #include "records_recorder.h"
@@ -23,9 +26,72 @@
 #include <QTableView>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
 using namespace zpv::rec;
 
 namespace {
+
+// The window's line carried through to the simulator's, as a socat pair
+// would; while cut, what the window sends goes nowhere.
+class Relay : public QObject {
+public:
+    explicit Relay(const QString &simPath)
+    {
+        m_sim = ::open(simPath.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (m_sim >= 0) {
+            termios t{};
+            ::tcgetattr(m_sim, &t);
+            ::cfmakeraw(&t);
+            ::tcsetattr(m_sim, TCSANOW, &t);
+        }
+        m_timer.setInterval(1);
+        connect(&m_timer, &QTimer::timeout, this, &Relay::carry);
+        m_timer.start();
+    }
+    ~Relay() override
+    {
+        if (m_sim >= 0)
+            ::close(m_sim);
+    }
+    bool ok() const { return m_sim >= 0 && m_window.ok(); }
+    // The window's end of the relay, for COM1.
+    QString path() const { return m_window.path(); }
+    void setCut(bool on) { m_cut = on; }
+    // Requests the cut swallowed.
+    int dropped() const { return m_dropped; }
+
+private:
+    void carry()
+    {
+        const QByteArray out = m_window.drain();
+        if (m_cut)
+            m_dropped += int(out.size()) / 8;
+        else if (!out.isEmpty() && ::write(m_sim, out.constData(), size_t(out.size())) < 0)
+            qWarning("relay: write to the simulator failed");
+        char buf[512];
+        const ssize_t got = ::read(m_sim, buf, sizeof buf);
+        if (got > 0)
+            m_window.write(QByteArray(buf, int(got)));
+    }
+
+    PtyPair m_window;
+    int m_sim = -1;
+    bool m_cut = false;
+    int m_dropped = 0;
+    QTimer m_timer;
+};
+
+// The 无应答 rows of the polling's requests.
+int noReplyRows(const TrafficLog &log)
+{
+    int n = 0;
+    for (const TrafficEntry &e : log.rows())
+        n += e.unanswered && !e.search ? 1 : 0;
+    return n;
+}
 
 void startPolling(frmMain &w, int periodMs)
 {
@@ -72,6 +138,126 @@ private slots:
             QVERIFY2(m.captured(1).toDouble() > 1450, qPrintable(note));
             QVERIFY2(note.contains(QStringLiteral("迟到或不确定")), qPrintable(note));
         }
+    }
+
+    // Polling at 1000 ms, the line cut for 1.3 s: one 无应答 for each
+    // request lost, and every later reply timed right, so the median and
+    // the warning are the line's.
+    void outageCostsOnlyTheRepliesLost()
+    {
+        SimOnCom1 sim({"--steady"});
+        QVERIFY(sim.ok());
+        Relay relay(sim.path());
+        QVERIFY(relay.ok());
+        sim.mapPort(1, relay.path().toLocal8Bit());
+        MessageCatcher catcher;
+        frmMain w;
+        w.recorder->setReplyTimeoutMs(0); // from the line, whatever this machine keeps
+        w.cmdRecords->click();
+        frmRecords *r = w.records;
+        startPolling(w, 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(w.recorder->stats().summary().replies >= 2, kHangMs);
+        relay.setCut(true);
+        QTest::qWait(1300);
+        relay.setCut(false);
+        QVERIFY(relay.dropped() >= 1);
+        const std::uint64_t repliesBefore = w.recorder->stats().summary().replies;
+        QTRY_VERIFY_WITH_TIMEOUT(w.recorder->stats().summary().replies >= repliesBefore + 3, kHangMs);
+        w.cmdStopOnce->click();
+        QTest::qWait(400); // the reply in flight, or the last time-out
+        const auto s = w.recorder->stats().summary();
+        QCOMPARE(int(s.missing), relay.dropped());
+        QCOMPARE(noReplyRows(w.recorder->log()), relay.dropped());
+        QCOMPARE(s.requests, s.replies + s.missing);
+        QCOMPARE(s.uncertain, std::uint64_t(0));
+        QVERIFY2(*s.replyMedianMs < 200, qPrintable(QString::number(*s.replyMedianMs)));
+        for (const QString &note : receivedNotes(w.recorder->log()))
+            QVERIFY2(!note.contains(QStringLiteral("迟到或不确定")), qPrintable(note));
+        r->refresh();
+        QVERIFY(r->lblLineWarning->isHidden());
+        QVERIFY2(r->lblStats->text().contains(QStringLiteral("缺失应答 %1").arg(relay.dropped())), qPrintable(r->lblStats->text()));
+        QVERIFY(catcher.messages.isEmpty());
+    }
+
+    // A controller that answers 1.5 s late at 1000 ms, at the time-out from
+    // the line and at one longer than its delay: every reply that came is
+    // paired in turn and counted; missing is what the log calls 无应答;
+    // after 停止 the counts move only until the last request's time-out.
+    void slowControllerCountsEveryReply_data()
+    {
+        QTest::addColumn<int>("timeoutMs");
+        QTest::newRow("time-out from the line") << 0;
+        QTest::newRow("time-out 4000 ms") << 4000;
+    }
+    void slowControllerCountsEveryReply()
+    {
+        QFETCH(int, timeoutMs);
+        SimOnCom1 sim({"--steady", "--delay", "1500"});
+        QVERIFY(sim.ok());
+        MessageCatcher catcher;
+        frmMain w;
+        w.recorder->setReplyTimeoutMs(timeoutMs);
+        startPolling(w, 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(w.recorder->stats().summary().replies >= 3, 20000);
+        w.cmdStopOnce->click();
+        const TimeUs stoppedAt = nowUs();
+        const TrafficLog &log = w.recorder->log();
+        // The last request's time-out, then as long again: nothing more counts.
+        QTest::qWait((timeoutMs > 0 ? timeoutMs : kMinReplyTimeoutMs) + 100);
+        const auto s = w.recorder->stats().summary();
+        QTest::qWait(2000);
+        const auto later = w.recorder->stats().summary();
+        QCOMPARE(later.replies, s.replies);
+        QCOMPARE(later.missing, s.missing);
+        QCOMPARE(int(s.missing), noReplyRows(log));
+        std::uint64_t counted = 0;
+        for (const TrafficEntry &e : log.rows()) {
+            if (e.direction != Direction::Received)
+                continue;
+            QVERIFY2(e.hasRequest, e.note().c_str());
+            // In turn: never a newer request's quick answer.
+            QVERIFY2(e.replyUs > 1'450'000, e.note().c_str());
+            QCOMPARE(e.late || e.newerOutstanding > 0,
+                     QString::fromStdString(e.note()).contains(QStringLiteral("迟到或不确定")));
+            counted += !(e.late && e.time > stoppedAt) ? 1 : 0;
+        }
+        QCOMPARE(s.replies, counted);
+        if (timeoutMs == 0)
+            QCOMPARE(s.missing, s.requests); // each one waited past its 300 ms
+        QVERIFY(catcher.messages.isEmpty());
+    }
+
+    // The adapter pulled while polling: the row says so in the words of the
+    // window's box, and the statistics end the run there.
+    void lineLostEndsTheRun()
+    {
+        SimOnCom1 sim(QStringList{"--steady"});
+        QVERIFY(sim.ok());
+        MessageCatcher catcher(50);
+        frmMain w;
+        w.cmdRecords->click();
+        frmRecords *r = w.records;
+        startPolling(w, 200);
+        QTRY_VERIFY_WITH_TIMEOUT(w.recorder->stats().summary().replies >= 2, kHangMs);
+        sim.stop();
+        QTRY_VERIFY_WITH_TIMEOUT(w.recorder->stats().summary().lineLost, kHangMs);
+        const TrafficLog &log = w.recorder->log();
+        QStringList lost;
+        for (const TrafficEntry &e : log.rows())
+            if (QString::fromStdString(e.note()).startsWith(QStringLiteral("串口已断开：")))
+                lost << QString::fromStdString(e.note());
+        QCOMPARE(lost.size(), 1);
+        QVERIFY2(lost[0].startsWith(QStringLiteral("串口已断开：设备 ") + w.MSComm1->lastLoss().device), qPrintable(lost[0]));
+        QVERIFY2(lost[0].contains(QStringLiteral("已挂断")) || lost[0].contains(QStringLiteral("设备文件已不在")),
+                 qPrintable(lost[0]));
+        const auto s = w.recorder->stats().summary();
+        QTest::qWait(600);
+        const auto later = w.recorder->stats().summary();
+        QCOMPARE(later.requests, s.requests);
+        QCOMPARE(later.endedAt, s.endedAt);
+        r->refresh();
+        QVERIFY2(r->lblStats->text().contains(QStringLiteral("断开，循环的统计到此为止")), qPrintable(r->lblStats->text()));
+        w.cmdStopOnce->click();
     }
 
     // Readings from a corrupt frame carry its verdict, in the table too, and

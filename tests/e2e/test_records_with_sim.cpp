@@ -108,16 +108,28 @@ private slots:
         for (std::size_t i = 1; i < rec.size(); ++i)
             QVERIFY(rec.time(i) > rec.time(i - 1));
 
-        // The log: request, reply, request, reply..., all of them right.
+        // The log: the port opened, the run's start, then request, reply,
+        // request, reply..., all of them right and at the line's rate, and
+        // the run's end.
         const TrafficLog &log = w.recorder->log();
         QVERIFY(log.size() >= 10);
+        QCOMPARE(QString::fromStdString(log.at(0).note()),
+                 QStringLiteral("串口已打开：COM1 (%1) · 9600,N,8,1 · 站号 1").arg(w.MSComm1->device()));
+        QCOMPARE(QString::fromStdString(log.at(1).note()), QStringLiteral("开始循环：周期 %1 ms").arg(w.txtTimerSet->text()));
+        QCOMPARE(QString::fromStdString(log.rows().back().note()), QStringLiteral("停止循环"));
+        std::vector<const TrafficEntry *> line;
         for (std::size_t i = 0; i < log.size(); ++i) {
             const TrafficEntry &e = log.at(i);
-            QCOMPARE(e.direction, i % 2 == 0 ? Direction::Sent : Direction::Received);
             QVERIFY2(!e.fault, e.note().c_str());
+            QCOMPARE(e.baud, 9600);
+            if (e.direction != Direction::Event)
+                line.push_back(&e);
         }
-        QCOMPARE(QString::fromStdString(log.at(0).hexText()), QStringLiteral("01 03 00 00 00 0D 84 0F"));
-        QVERIFY(QString::fromStdString(log.at(1).note())
+        QCOMPARE(log.size() - line.size(), std::size_t(3));
+        for (std::size_t i = 0; i < line.size(); ++i)
+            QCOMPARE(line[i]->direction, i % 2 == 0 ? Direction::Sent : Direction::Received);
+        QCOMPARE(QString::fromStdString(line[0]->hexText()), QStringLiteral("01 03 00 00 00 0D 84 0F"));
+        QVERIFY(QString::fromStdString(line[1]->note())
                     .startsWith(QStringLiteral("站号 1 · 03 读寄存器 · 13 个寄存器 · CRC 正确 · 应答 ")));
 
         // The chart: one point per read and the limits of rows 3, 4, 7, 8.
@@ -133,7 +145,7 @@ private slots:
 
         // The statistics of the run.
         const auto s = w.recorder->stats().summary();
-        QCOMPARE(s.requests, std::uint64_t(log.size() / 2));
+        QCOMPARE(s.requests, std::uint64_t(line.size() / 2));
         QCOMPARE(s.replies, s.requests);
         QCOMPARE(s.missing + s.crcErrors + s.exceptions, std::uint64_t(0));
         QVERIFY(*s.periodMeanMs > 55 && *s.periodMeanMs < 70);
@@ -200,6 +212,9 @@ private slots:
         }
         w.cmdStopOnce->click();
         QTest::qWait(200);
+        // Missing once the requests' time-out is past.
+        if (stats.endsWith(QLatin1String("yes")))
+            QTRY_VERIFY_WITH_TIMEOUT(w.recorder->stats().summary().missing > 0, kHangMs);
         const auto s = w.recorder->stats().summary();
         const QStringList want = stats.split(QLatin1Char(' '));
         const auto check = [&](const QString &w, std::uint64_t v, std::uint64_t all) {
@@ -294,7 +309,9 @@ private slots:
         // Each row's time carries its date.
         QVERIFY2(QRegularExpression(QStringLiteral(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\t)")).match(lines[0]).hasMatch(),
                  qPrintable(lines[0]));
-        QVERIFY(lines[0].contains(QStringLiteral("\t发送\t01 03 00 00 00 0D 84 0F\t站号 1")));
+        QVERIFY2(lines[0].contains(QStringLiteral("\t9600\t事件\t\t串口已打开：COM1 (")), qPrintable(lines[0]));
+        QVERIFY2(lines[1].contains(QStringLiteral("\t9600\t事件\t\t开始循环：周期 ")), qPrintable(lines[1]));
+        QVERIFY2(lines[2].contains(QStringLiteral("\t9600\t发送\t01 03 00 00 00 0D 84 0F\t站号 1")), qPrintable(lines[2]));
         const QString logCsv = dir.filePath(QStringLiteral("log.csv"));
         r->saveLogTo(logCsv);
         QTRY_COMPARE_WITH_TIMEOUT(done.size(), 3, kHangMs);

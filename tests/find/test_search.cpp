@@ -12,12 +12,14 @@ using namespace zpv::find;
 namespace {
 
 // One controller on the played line: "7@9600", "!" for one that answers
-// every read with exception 2, "~" for one that misses the first request.
+// every read with exception 2, "~" for one that misses the first request,
+// "%" for one whose first reply is garbled.
 struct Played {
     int station = 1;
     int rate = 9600;
     bool exception = false;
     bool missesFirst = false;
+    bool garblesFirst = false;
     int temperature = 2534;
     int humidity = 6000;
     int heard = 0;
@@ -40,7 +42,8 @@ public:
             QString station = item.section(QLatin1Char('@'), 0, 0);
             p.exception = station.contains(QLatin1Char('!'));
             p.missesFirst = station.contains(QLatin1Char('~'));
-            station.remove(QLatin1Char('!')).remove(QLatin1Char('~'));
+            p.garblesFirst = station.contains(QLatin1Char('%'));
+            station.remove(QLatin1Char('!')).remove(QLatin1Char('~')).remove(QLatin1Char('%'));
             p.station = station.toInt();
             p.rate = item.section(QLatin1Char('@'), 1).toInt();
             m_controllers.push_back(p);
@@ -65,6 +68,10 @@ public:
             }
             if (p.missesFirst && p.heard++ == 0)
                 continue;
+            if (p.garblesFirst && p.heard++ == 0) {
+                replies.push_back({0xF0, 0x00, 0xFE, 0x11});
+                continue;
+            }
             const auto s = std::uint8_t(p.station);
             if (addressRead)
                 replies.push_back(withCrc({s, 3, 2, 0, s}));
@@ -237,6 +244,9 @@ private slots:
         QTest::newRow("two retries") << "" << 1 << 20 << "9600" << 2 << "" << 60;
         QTest::newRow("silent once, found on the retry") << "8~@9600" << 8 << 8 << "9600" << 1 << "8@9600" << 2;
         QTest::newRow("silent once, no retry: missed") << "8~@9600" << 8 << 8 << "9600" << 0 << "" << 1;
+        QTest::newRow("garbled once, found on the retry") << "8%@9600" << 8 << 8 << "9600" << 1 << "8@9600" << 2;
+        QTest::newRow("one station at two rates")
+            << "1@9600,1@19200" << 1 << 2 << "9600,19200" << 1 << "1@9600,1@19200" << 2 * (1 * 2 + 1);
         QTest::newRow("station 250 with two on the line collides")
             << "1@9600,2@9600" << 250 << 250 << "9600" << 1 << "" << 2;
         QTest::newRow("range given backwards is empty") << "1@9600" << 9 << 1 << "9600" << 1 << "" << 0;
@@ -286,6 +296,54 @@ private slots:
         const double spent = runAgainst(s, nobody);
         QCOMPARE(spent, 249.0 * perTryMs);
         QCOMPARE(s.msLeft(), 0.0);
+    }
+
+    // The time left counts the retries every silent try still gets: on a
+    // silent line it is the time the search then takes.
+    void timeLeftCountsRetries_data()
+    {
+        QTest::addColumn<bool>("quick");
+        QTest::addColumn<int>("retries");
+        for (int retries : {0, 1, 3}) {
+            QTest::addRow("full scan, %d retries", retries) << false << retries;
+            QTest::addRow("quick find, %d retries", retries) << true << retries;
+        }
+    }
+    void timeLeftCountsRetries()
+    {
+        QFETCH(bool, quick);
+        QFETCH(int, retries);
+        Search s = quick ? Search::quickFind(9600, {50, retries}) : Search::fullScan({1, 20, {9600, 2400}}, {50, retries});
+        const double planned = s.msLeft();
+        PlayedLine nobody(QString{});
+        double spent = 0;
+        while (!s.done()) {
+            QCOMPARE(s.msLeft(), planned - spent);
+            const Try t = s.current();
+            const auto bytes = nobody.answer(t);
+            s.answer(bytes.data(), bytes.size(), t.waitMs);
+            spent += t.waitMs;
+        }
+        QCOMPARE(spent, planned);
+    }
+
+    // Stopped, it tells what was planned when it stopped, not what is left.
+    void cancelKeepsThePlan()
+    {
+        Search s = Search::fullScan({1, 10, {9600}}, {50, 1});
+        PlayedLine nobody(QString{});
+        for (int i = 0; i < 3; ++i) {
+            const auto bytes = nobody.answer(s.current());
+            s.answer(bytes.data(), bytes.size(), 0);
+        }
+        QCOMPARE(s.triesPlanned(), 12); // the second try of station 2 is due
+        QVERIFY(!s.cancelled());
+        s.cancel();
+        QVERIFY(s.cancelled());
+        QCOMPARE(s.triesDone(), 3);
+        QCOMPARE(s.triesPlanned(), 12);
+        s.cancel();
+        QCOMPARE(s.triesPlanned(), 12);
     }
 
     void gapBeforeATryAfterTrafficOrARateChange()

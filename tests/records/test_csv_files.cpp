@@ -1,6 +1,7 @@
 // CSV files as a spreadsheet reads them: each file the records write is read
 // back from disk with an RFC 4180 parser written here, not with our writer.
 #include "records/csv_writer.h"
+#include "records/line_time.h"
 
 #include "support/csv_reader.h"
 #include "wire_bytes.h"
@@ -314,6 +315,7 @@ private slots:
         TrafficLog log;
         const auto req = bytesFromHex(QStringLiteral("01 03 00 00 00 02 C4 0B"));
         const auto bad = bytesFromHex(QStringLiteral("01 03 04 09 E6 17 70 16 4D"));
+        log.setLine(parseLineFormat("19200,N,8,1"));
         log.addSent(1'798'714'164'000'000, req.data(), req.size());
         log.addReceived(1'798'714'164'045'000, bad.data(), bad.size());
 
@@ -322,7 +324,7 @@ private slots:
         QVERIFY(writeWholeFile(path.toStdString(), trafficCsvDocument(log.rows()), nullptr));
         const Table t = readCsvFile(path);
         QCOMPARE(t.size(), std::size_t(3));
-        QCOMPARE(t[0], (std::vector<std::string>{"时间 (本地)", "UTC 偏移", "方向", "数据 (十六进制)", "说明", "故障"}));
+        QCOMPARE(t[0], (std::vector<std::string>{"时间 (本地)", "UTC 偏移", "方向", "数据 (十六进制)", "说明", "故障", "速率 (波特)"}));
         QCOMPARE(rowInstant(t[1]).toMSecsSinceEpoch(), 1'798'714'164'000LL);
         QCOMPARE(t[1][2], std::string("发送"));
         QCOMPARE(t[1][3], std::string("01 03 00 00 00 02 C4 0B"));
@@ -330,10 +332,13 @@ private slots:
         QCOMPARE(t[2][2], std::string("接收"));
         QCOMPARE(t[2][4], std::string("站号 1 · 03 读寄存器 · 2 个寄存器 · CRC 错误 · 应答 45.0 ms"));
         QCOMPARE(t[2][5], std::string("是"));
+        // Each row names the rate it went at.
+        QCOMPARE(t[1][6], std::string("19200"));
+        QCOMPARE(t[2][6], std::string("19200"));
 
         const std::string text = trafficTextDocument(log.rows());
         QCOMPARE(std::count(text.begin(), text.end(), '\n'), 2L);
-        QVERIFY(text.find("\t接收\t01 03 04 09 E6 17 70 16 4D\t站号 1") != std::string::npos);
+        QVERIFY(text.find("\t19200\t接收\t01 03 04 09 E6 17 70 16 4D\t站号 1") != std::string::npos);
         // The save writes each row as its text line is.
         std::string lines;
         for (const TrafficEntry &e : log.rows())

@@ -14,10 +14,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDevice>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <cerrno>
+#include <cstdio>
+
+#ifdef __linux__
+#include <dlfcn.h>
+#include <unistd.h>
+#endif
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -28,6 +35,12 @@ using zpvtest::readFile;
 using zpvtest::Table;
 
 namespace {
+
+#ifdef __linux__
+// The files flushed to the disk, as their names were then: this fsync stands
+// in front of the C library's for the whole test program.
+QStringList g_synced;
+#endif
 
 ReadingsRecord recordOf(int rows)
 {
@@ -52,6 +65,19 @@ bool writeText(const QString &path, const QByteArray &bytes)
 }
 
 } // namespace
+
+#ifdef __linux__
+extern "C" int fsync(int fd)
+{
+    char link[64], name[4096];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t n = ::readlink(link, name, sizeof name - 1);
+    if (n > 0)
+        g_synced << QFile::decodeName(QByteArray(name, int(n)));
+    static const auto real = reinterpret_cast<int (*)(int)>(::dlsym(RTLD_NEXT, "fsync"));
+    return real ? real(fd) : 0;
+}
+#endif
 
 class TestFileSafety : public QObject {
     Q_OBJECT
@@ -117,6 +143,29 @@ private slots:
             QCOMPARE(QFile::permissions(path) & kModeBits, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
         // No temporary file is left beside it.
         QCOMPARE(disk.names(), (older || saved) ? QStringList{QStringLiteral("data.csv")} : QStringList{});
+    }
+
+    // A save is on the disk before it takes the name: the new content goes to
+    // a hidden name beside it, is flushed there, then renamed.
+    void saveIsFlushedUnderAHiddenName()
+    {
+#ifndef __linux__
+        QSKIP("the flush is watched through /proc");
+#else
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("data.csv"));
+        QVERIFY(writeText(path, "older\n"));
+        g_synced.clear();
+        std::string why;
+        QVERIFY2(writeWholeFile(path.toStdString(), documentOf(3), &why), why.c_str());
+        // Its name then, the file's own folder and a dot first.
+        QVERIFY(!g_synced.isEmpty());
+        const QFileInfo flushed(g_synced[0]);
+        QCOMPARE(flushed.absolutePath(), QFileInfo(path).absolutePath());
+        QVERIFY2(flushed.fileName().startsWith(QStringLiteral(".data.csv.")), qPrintable(flushed.fileName()));
+        QCOMPARE(readCsvFile(path).size(), std::size_t(4));
+#endif
     }
 
     // Whatever name the folder takes can be saved, also near the length

@@ -1,5 +1,6 @@
 // Decoding notes and fault marks of the traffic log, and its cap.
 #include "records/csv_writer.h"
+#include "records/line_time.h"
 #include "records/traffic_log.h"
 
 #include "wire_bytes.h"
@@ -70,6 +71,21 @@ class TestFrameNotes : public QObject
     Q_OBJECT
 
 private slots:
+    // A 无应答 row keeps the rate its request went at, whatever the line is
+    // set to by the time it is given up.
+    void noReplyKeepsItsRate()
+    {
+        TrafficLog log;
+        log.setLine(parseLineFormat("9600,N,8,1"));
+        const auto read = bytesFromHex(QStringLiteral("01 03 00 00 00 02 C4 0B"));
+        log.addSent(0, read.data(), read.size());
+        log.setLine(parseLineFormat("19200,N,8,1"), 100'000);
+        log.expire(1'000'000);
+        QCOMPARE(log.size(), std::size_t(2));
+        QVERIFY(log.at(1).unanswered);
+        QCOMPARE(log.at(1).baud, 9600);
+    }
+
     void notes_data()
     {
         QTest::addColumn<QString>("request"); // sent before; empty: none
@@ -263,6 +279,35 @@ private slots:
                                          << 1 << QStringLiteral("站号 7 · 03 读寄存器 · 2 个寄存器 · CRC 正确 · 站号不符 · 应答 30.0 ms")
                                          << true << QStringLiteral("站号不符");
         // Station 7 answering while station 7 and station 1 wait: its own request.
+        // After a lost reply, the next is timed from its own request: the
+        // last reply time measured says which of the two waiting it is.
+        QTest::newRow("lost among prompt ones")
+            << QStringList{at(0, "S", read), at(1, "R", reply), at(1000, "S", read), at(2000, "S", read),
+                           at(2001, "R", reply)}
+            << 1 << good + QStringLiteral(" · 应答 1.0 ms") << false << QStringLiteral("正常");
+        QTest::newRow("lost among prompt ones, its row")
+            << QStringList{at(0, "S", read), at(1, "R", reply), at(1000, "S", read), at(2000, "S", read),
+                           at(2001, "R", reply), at(6000, "X")}
+            << 1 << QStringLiteral("无应答 · 请求发出后 5.0 s 内没有应答") << true << QString();
+        // Given up, then answered all the same: the reply is late, not a stray.
+        QTest::newRow("late past the time-out")
+            << QStringList{at(0, "S", read), at(5500, "R", reply)}
+            << 1 << good + QStringLiteral(" · 应答 5500.0 ms · 迟到或不确定：应答超时后才到") << true << QStringLiteral("正常");
+        // Noise, then a whole right reply: the note says where it stands.
+        QTest::newRow("noise first")
+            << QStringList{at(0, "S", read), at(12, "R", QStringLiteral("AA BB CC DD EE ") + reply)}
+            << 1 << QStringLiteral("噪声 5 字节 · 偏移 5 处是完整正确的应答：") + good + QStringLiteral(" · 应答 12.0 ms")
+            << true << QStringLiteral("噪声");
+        QTest::newRow("noise first, low bytes")
+            << QStringList{at(0, "S", read), at(12, "R", QStringLiteral("11 22 33 ") + reply)}
+            << 1 << QStringLiteral("噪声 3 字节 · 偏移 3 处是完整正确的应答：") + good + QStringLiteral(" · 应答 12.0 ms")
+            << true << QStringLiteral("噪声");
+        // A write's exception reply while a read waits: paired with the write.
+        QTest::newRow("write refused while a read waits")
+            << QStringList{at(0, "S", read), at(10, "S", QStringLiteral("01 06 0A 03 00 01 BB D2")),
+                           at(20, "R", QStringLiteral("01 86 02 C3 A1"))}
+            << 1 << QStringLiteral("站号 1 · 异常应答 86 · 代码 02 非法数据地址 · CRC 正确 · 应答 10.0 ms") << true
+            << QStringLiteral("正常");
         QTest::newRow("own station first") << QStringList{at(0, "S", read), at(10, "S", QStringLiteral("07 03 00 00 00 02 C4 6D")),
                                                           at(30, "R", QStringLiteral("07 03 04 09 E6 17 70 70 4C"))}
                                            << 1 << QStringLiteral("站号 7 · 03 读寄存器 · 2 个寄存器 · CRC 正确 · 应答 20.0 ms")
@@ -311,7 +356,9 @@ private slots:
         QCOMPARE(none.direction, Direction::Event);
         QCOMPARE(qs(directionText(none.direction)), QStringLiteral("事件"));
         QCOMPARE(qs(none.hexText()), QStringLiteral("01 03 00 00 00 02 C4 0B"));
-        QCOMPARE(qs(none.note()), QStringLiteral("无应答 · 请求发出后 6.0 s 内没有应答"));
+        // Stamped when its time-out ran out, not when that was noticed.
+        QCOMPARE(none.time, TimeUs(5'000'000));
+        QCOMPARE(qs(none.note()), QStringLiteral("无应答 · 请求发出后 5.0 s 内没有应答"));
         QCOMPARE(qs(log.at(2).note()), QStringLiteral("串口已断开：the device hung up"));
         QCOMPARE(qs(log.at(3).note()), QStringLiteral("读取未发送：接收计数大于请求计数"));
         for (std::size_t i = 1; i < 4; ++i)
@@ -326,28 +373,43 @@ private slots:
         QCOMPARE(log.size(), std::size_t(5));
     }
 
-    // Rows added while the search holds the line carry its mark before their
-    // own note; the reply still pairs with the request across the change.
+    // The search's requests carry its mark, and so do their replies and
+    // their 无应答 rows whenever these come; a try waits only until the next
+    // one goes. A poll request still waiting when the search takes the line
+    // is let go unjudged.
     void searchRowsMarked()
     {
         TrafficLog log;
-        const auto req = bytesFromHex(QStringLiteral("01 03 00 00 00 02 C4 0B"));
+        log.setReplyTimeoutMs(300);
+        const auto poll = bytesFromHex(QStringLiteral("01 03 00 00 00 02 C4 0B"));
         const auto reply = bytesFromHex(QStringLiteral("01 03 04 09 E6 17 70 16 4C"));
-        log.addSent(0, req.data(), req.size());
-        log.setSearchMarked(true);
-        log.addReceived(45'000, reply.data(), reply.size());
-        log.addSent(50'000, req.data(), req.size());
-        log.setSearchMarked(false);
-        log.addReceived(95'000, reply.data(), reply.size());
-        const QString plainReply = QStringLiteral("站号 1 · 03 读寄存器 · 2 个寄存器 · CRC 正确 · 应答 45.0 ms");
-        QStringList notes;
-        for (std::size_t i = 0; i < log.size(); ++i) {
-            QCOMPARE(log.at(i).search, i == 1 || i == 2);
-            notes << qs(log.at(i).note());
-        }
-        QCOMPARE(notes[1], QStringLiteral("查找设备：") + plainReply);
-        QCOMPARE(notes[3], plainReply);
-        QCOMPARE(notes[2], QStringLiteral("查找设备：") + notes[0]);
+        const auto tryFa = bytesFromHex(QStringLiteral("FA 03 00 00 00 01 91 81"));
+        const auto found = bytesFromHex(QStringLiteral("05 03 02 00 05 89 87"));
+        log.addSent(0, poll.data(), poll.size());
+        log.setSearchMarked(true, 20'000);
+        log.addSent(30'000, tryFa.data(), tryFa.size());
+        log.addSent(100'000, tryFa.data(), tryFa.size());
+        log.addReceived(130'000, found.data(), found.size());
+        log.addSent(200'000, tryFa.data(), tryFa.size());
+        log.setSearchMarked(false, 260'000);
+        log.addSent(1'000'000, poll.data(), poll.size());
+        log.addReceived(1'045'000, reply.data(), reply.size());
+        QStringList rows;
+        for (const TrafficEntry &e : log.rows())
+            rows << QStringLiteral("%1 %2 %3").arg(e.time / 1000).arg(e.search ? "S" : "-").arg(qs(e.note()));
+        const QString faTry = QStringLiteral("站号 250 · 03 读寄存器 · 起始 0 · 数量 1 · CRC 正确");
+        QCOMPARE(rows, (QStringList{
+                           QStringLiteral("0 - 站号 1 · 03 读寄存器 · 起始 0 · 数量 2 · CRC 正确"),
+                           QStringLiteral("20 - 未判定：查找设备接管线路时仍在等待应答"),
+                           QStringLiteral("30 S 查找设备：") + faTry,
+                           QStringLiteral("100 S 查找设备：无应答 · 请求发出后 70 ms 内没有应答"),
+                           QStringLiteral("100 S 查找设备：") + faTry,
+                           QStringLiteral("130 S 查找设备：站号 5 · 03 读寄存器 · 1 个寄存器 · CRC 正确 · 应答 30.0 ms"),
+                           QStringLiteral("200 S 查找设备：") + faTry,
+                           QStringLiteral("260 S 查找设备：无应答 · 请求发出后 60 ms 内没有应答"),
+                           QStringLiteral("1000 - 站号 1 · 03 读寄存器 · 起始 0 · 数量 2 · CRC 正确"),
+                           QStringLiteral("1045 - 站号 1 · 03 读寄存器 · 2 个寄存器 · CRC 正确 · 应答 45.0 ms"),
+                       }));
     }
 
     void floodKeepsItsLength()

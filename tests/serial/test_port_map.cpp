@@ -107,6 +107,9 @@ private slots:
         QTest::newRow("a USB name without identifiers is still an adapter")
             << QList<PortRecord>{uart("/dev/ttyS4"), uart("/dev/ttyUSB3")}
             << QStringList{"/dev/ttyUSB3", "/dev/ttyS4", "/dev/ttyS2", "/dev/ttyS3"};
+        QTest::newRow("an ACM name without identifiers is an adapter too")
+            << QList<PortRecord>{kFtdi, uart("/dev/ttyACM1")}
+            << QStringList{"/dev/ttyACM1", "/dev/ttyUSB0", "/dev/ttyS2", "/dev/ttyS3"};
         QTest::newRow("the same node listed twice takes one entry")
             << QList<PortRecord>{kFtdi, kFtdi, uart("/dev/ttyS0")}
             << QStringList{"/dev/ttyUSB0", "/dev/ttyS0", "/dev/ttyS2", "/dev/ttyS3"};
@@ -281,6 +284,13 @@ private slots:
             << QList<Step>{{{kFtdi}, 0}, {{back}, 1}}
             << QStringList{"/dev/ttyUSB0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"}
             << QList<bool>{false, true, true, true};
+        // Listed before udev has made its by-id link: only the serial number
+        // tells it from the one that is open.
+        const PortRecord secondFtdi = usb("/dev/ttyUSB1", 0x0403, 0x6001, "A9K7Q2ZX", "FT232R USB UART");
+        QTest::newRow("a second one of the same kind plugged in while the first is open")
+            << QList<Step>{{{kFtdi}, 0}, {{kFtdi, secondFtdi}, 1}}
+            << QStringList{"/dev/ttyUSB0", "/dev/ttyUSB1", "/dev/ttyS2", "/dev/ttyS3"}
+            << QList<bool>{false, false, true, true};
         QTest::newRow("open on its on-board name, which is then listed")
             << QList<Step>{{{}, 0}, {{uart("/dev/ttyS2")}, 3}, {{uart("/dev/ttyS2")}, 0}}
             << QStringList{"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"}

@@ -22,6 +22,8 @@ QString ratesList(const std::vector<int> &rates)
 
 QString progressText(const zpv::find::Search &s)
 {
+    if (s.cancelled())
+        return QStringLiteral("已试 %1 / %2 次，找到 %3 台，已停止").arg(s.triesDone()).arg(s.triesPlanned()).arg(s.found().size());
     return QStringLiteral("已试 %1 / %2 次，找到 %3 台，剩余约 %4 秒")
         .arg(s.triesDone())
         .arg(s.triesPlanned())
@@ -43,6 +45,8 @@ QString nothingFoundDetail(const zpv::find::Search &s, const std::vector<int> &r
             garbled.push_back(rate);
     if (!garbled.empty())
         text += QStringLiteral("\n在 %1 波特率下收到无法识别的数据：可能是波特率不符或线路干扰。").arg(ratesList(garbled));
+    if (s.isQuickFind())
+        text += QStringLiteral("\n不回答地址查询（站号 250）的设备找不到：请用“%1”逐个站号查找。").arg(kScanOffer);
     text += QStringLiteral("\n请检查：RS-485 的 A、B 线是否接反或松脱，线路两端的终端电阻（120 Ω），设备电源与接地，"
                            "以及所选串口是否就是接设备的那一个。");
     return text;

@@ -21,7 +21,7 @@ inline const QString kScanOffer = QStringLiteral("全部扫描");
 
 // "2400、9600"
 QString ratesList(const std::vector<int> &rates);
-// "已试 12 / 498 次，找到 1 台，剩余约 14 秒"
+// "已试 12 / 498 次，找到 1 台，剩余约 14 秒"; once stopped, "… 已停止".
 QString progressText(const zpv::find::Search &s);
 // What was tried and how long it took, the garbled rates, and what to check.
 QString nothingFoundDetail(const zpv::find::Search &s, const std::vector<int> &rates, int from, int to,

@@ -254,11 +254,13 @@ void frmFind::begin(Search search, const std::vector<int> &rates, int from, int 
     m_threshold = line.RThreshold();
     m_inputLen = line.InputLen();
     m_inputMode = line.InputMode();
+    // Taken first, so opening it is the search's own doing in the records too.
+    m_link.takeLine();
     if (!m_wasOpen && !line.setPortOpen(true)) {
+        m_link.giveLineBack();
         showMessage(findtext::kOpenFailed, QMessageBox::Warning, m_link.openFailureReason());
         return;
     }
-    m_link.takeLine();
     m_rates = rates;
     m_from = from;
     m_to = to;

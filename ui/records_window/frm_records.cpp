@@ -2,9 +2,11 @@
 
 #include "records/csv_writer.h"
 #include "records/line_time.h"
+#include "records/reply_timeout.h"
 #include "background_save.h"
 #include "fs_path.h"
 #include "readings_model.h"
+#include "reply_timeout_setting.h"
 #include "save_path.h"
 #include "table_follower.h"
 #include "records_recorder.h"
@@ -25,6 +27,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
@@ -247,6 +250,7 @@ QWidget *frmRecords::buildLogTab()
     setUpRowTable(tblLog);
     tblLog->horizontalHeader()->setStretchLastSection(true);
     tblLog->setColumnWidth(TrafficLogModel::Time, 100);
+    tblLog->setColumnWidth(TrafficLogModel::Rate, 50);
     tblLog->setColumnWidth(TrafficLogModel::Direction, 50);
     tblLog->setColumnWidth(TrafficLogModel::Hex, 330);
     v->addWidget(tblLog, 1);
@@ -330,6 +334,21 @@ QGroupBox *frmRecords::buildStats()
     // Opaque, so a changed count repaints the label and not the frame beneath.
     lblStats->setAutoFillBackground(true);
     v->addWidget(lblStats);
+    auto *timeoutRow = new QHBoxLayout;
+    timeoutRow->addWidget(named(new QLabel(QStringLiteral("应答超时(毫秒)")), "lblReplyTimeout"));
+    txtReplyTimeout = named(new QLineEdit, "txtReplyTimeout");
+    txtReplyTimeout->setPlaceholderText(QStringLiteral("自动"));
+    txtReplyTimeout->setMaximumWidth(90);
+    txtReplyTimeout->setToolTip(QStringLiteral("请求发出后这么久没有应答即记为“无应答”。留空：按线路自动"
+                                               "（请求与应答的传输时间加上 %1 ms 的周转余量，至少 %2 ms）")
+                                    .arg(zpv::rec::kReplyTurnaroundMs)
+                                    .arg(zpv::rec::kMinReplyTimeoutMs));
+    if (const int ms = reply_timeout_setting::stored(); ms > 0)
+        txtReplyTimeout->setText(QString::number(ms));
+    connect(txtReplyTimeout, &QLineEdit::editingFinished, this, &frmRecords::applyReplyTimeout);
+    timeoutRow->addWidget(txtReplyTimeout);
+    timeoutRow->addStretch(1);
+    v->addLayout(timeoutRow);
     lblLineWarning = named(new QLabel, "lblLineWarning");
     lblLineWarning->setStyleSheet(QStringLiteral("color: #C00000;"));
     lblLineWarning->setWordWrap(true);
@@ -337,6 +356,24 @@ QGroupBox *frmRecords::buildStats()
     lblLineWarning->hide();
     v->addWidget(lblLineWarning);
     return fraStats;
+}
+
+void frmRecords::applyReplyTimeout()
+{
+    const auto ms = reply_timeout_setting::parse(txtReplyTimeout->text());
+    if (!ms) {
+        const int stored = reply_timeout_setting::stored();
+        txtReplyTimeout->setText(stored > 0 ? QString::number(stored) : QString());
+        showFileMessage(QStringLiteral("应答超时须为 1 到 %1 之间的整数毫秒，留空则按线路自动。")
+                            .arg(zpv::rec::kMaxReplyTimeoutMs),
+                        QString());
+        return;
+    }
+    if (*ms == 0)
+        txtReplyTimeout->clear();
+    reply_timeout_setting::store(*ms);
+    m_recorder.setReplyTimeoutMs(*ms);
+    refresh();
 }
 
 QString frmRecords::askSavePath(const QString &title, const QString &name, const QString &filters)
@@ -590,9 +627,13 @@ void frmRecords::refreshStats()
 {
     const LineStats::Summary s = m_recorder.stats().summary();
     QString run;
-    if (s.endedAt)
-        run = QStringLiteral("循环已于 %1 停止，以下为该次循环的统计")
-                  .arg(QString::fromStdString(clockTime(*s.endedAt, localOffsetMinutes(*s.endedAt))).left(8));
+    const auto clock = [](TimeUs t) { return QString::fromStdString(clockTime(t, localOffsetMinutes(t))).left(8); };
+    if (s.endedAt && s.lineLost)
+        run = QStringLiteral("串口已于 %1 断开，循环的统计到此为止").arg(clock(*s.endedAt));
+    else if (s.endedAt)
+        run = QStringLiteral("循环已于 %1 停止，以下为该次循环的统计").arg(clock(*s.endedAt));
+    else if (s.pausedAt)
+        run = QStringLiteral("循环自 %1 起因查找设备暂停，以下为暂停前的统计").arg(clock(*s.pausedAt));
     else if (m_recorder.pollingPeriodMs() > 0)
         run = QStringLiteral("循环进行中");
     else

@@ -9,6 +9,7 @@ class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class QTableView;
@@ -46,6 +47,7 @@ public:
     // Line statistics
     QGroupBox *fraStats = nullptr;
     QLabel *lblStats = nullptr, *lblLineWarning = nullptr;
+    QLineEdit *txtReplyTimeout = nullptr;
     QLabel *lblSaveState = nullptr;
     QPushButton *cmdCancelSave = nullptr; // shown while a save runs
 
@@ -79,6 +81,7 @@ private:
     QWidget *buildReadingsTab();
     QGroupBox *buildStats();
     void refreshStats();
+    void applyReplyTimeout();
     void refreshStations();
     void refreshReadings();
     void showFileMessage(const QString &text, const QString &reason);

@@ -2,6 +2,8 @@
 
 #include "codec/line_format.h"
 #include "fs_path.h"
+#include "reply_timeout_setting.h"
+#include "records/line_time.h"
 #include "session/line_feed.h"
 
 #include <QDir>
@@ -23,6 +25,9 @@ RecordsRecorder::RecordsRecorder(LineFeed &feed, QObject *parent) : QObject(pare
     m_quiet = new QTimer(this);
     m_quiet->setSingleShot(true);
     connect(m_quiet, &QTimer::timeout, this, &RecordsRecorder::onQuietCheck);
+    // The statistics count the log's own rows: one pairing, one verdict.
+    m_log.setRowSink([this](const TrafficEntry &e) { m_stats.onRow(e); });
+    m_log.setReplyTimeoutMs(reply_timeout_setting::stored());
     m_timeouts = new QTimer(this);
     m_timeouts->setInterval(kTimeoutCheckMs);
     connect(m_timeouts, &QTimer::timeout, this, &RecordsRecorder::onTimeoutCheck);
@@ -38,7 +43,6 @@ void RecordsRecorder::setAttached(bool on)
         m_timeouts->stop();
         return;
     }
-    m_timeouts->start();
     m_connections = {
         connect(&m_feed, &LineFeed::sent, this, &RecordsRecorder::onSent),
         connect(&m_feed, &LineFeed::arrived, this, &RecordsRecorder::onArrived),
@@ -48,19 +52,42 @@ void RecordsRecorder::setAttached(bool on)
         connect(&m_feed, &LineFeed::pollingStopped, this, &RecordsRecorder::onPollingStopped),
         connect(&m_feed, &LineFeed::readHeldBack, this, &RecordsRecorder::onReadHeldBack),
         connect(&m_feed, &LineFeed::lineLost, this, &RecordsRecorder::onLineLost),
+        connect(&m_feed, &LineFeed::portOpened, this, &RecordsRecorder::onPortOpened),
+        connect(&m_feed, &LineFeed::portClosed, this, &RecordsRecorder::onPortClosed),
+        // A change is a row when it is made, before what goes at the new rate.
+        connect(&m_feed, &LineFeed::lineChanged, this, [this] {
+            flushReceived();
+            followLine(m_clock());
+            ++m_generation;
+        }),
     };
+}
+
+void RecordsRecorder::followLine(TimeUs t)
+{
+    const QString settings = m_feed.lineSettings();
+    if (settings == m_lineSettings)
+        return;
+    const bool first = m_lineSettings.isEmpty();
+    m_lineSettings = settings;
+    m_log.setLine(parseLineFormat(settings.toStdString()), t);
+    if (!first)
+        m_log.addEvent(t, std::string(kLineChangedText) + "：" + settings.toStdString(), false);
 }
 
 void RecordsRecorder::onSent(const QByteArray &bytes)
 {
     flushReceived();
     const TimeUs t = m_clock();
+    followLine(t);
     m_log.addSent(t, bytesOf(bytes), std::size_t(bytes.size()));
     noteRate(t);
-    if (!m_log.searchMarked())
-        m_stats.onRequest(t, bytesOf(bytes), std::size_t(bytes.size()));
+    if (m_log.waiting() > 0 && !m_timeouts->isActive())
+        m_timeouts->start();
     ++m_generation;
 }
+
+void RecordsRecorder::setReplyTimeoutMs(int ms) { m_log.setReplyTimeoutMs(ms); }
 
 void RecordsRecorder::noteRate(TimeUs t)
 {
@@ -81,9 +108,8 @@ void RecordsRecorder::noteRate(TimeUs t)
 void RecordsRecorder::onArrived(const QByteArray &chunk)
 {
     const TimeUs t = m_clock();
-    // The statistics see every chunk: a reply completes with its last byte.
-    if (!m_log.searchMarked())
-        m_stats.onBlock(t, bytesOf(chunk), std::size_t(chunk.size()));
+    if (m_pending.isEmpty())
+        m_pendingFirst = t;
     m_pending += chunk;
     m_pendingLast = t;
     if (!m_quiet->isActive())
@@ -95,9 +121,11 @@ void RecordsRecorder::setSearchMarked(bool on)
 {
     // What arrived before the change belongs to what was going on before it.
     flushReceived();
+    const TimeUs t = m_clock();
     if (on && !m_log.searchMarked())
-        m_stats.interrupt();
-    m_log.setSearchMarked(on);
+        m_stats.interrupt(t, m_pollingRun);
+    m_log.setSearchMarked(on, t);
+    ++m_generation;
 }
 
 void RecordsRecorder::onQuietCheck()
@@ -141,20 +169,49 @@ void RecordsRecorder::onRows(const RowsShown &rows)
 
 void RecordsRecorder::onPollingStarted()
 {
+    flushReceived();
     m_stats.reset();
+    m_pollingRun = true;
+    const TimeUs t = m_clock();
+    followLine(t);
+    m_log.addEvent(t, std::string(kPollingStartedText) + "：周期 " + std::to_string(m_feed.pollingPeriodMs()) + " ms", false);
     ++m_generation;
 }
 
 void RecordsRecorder::onPollingStopped()
 {
-    m_stats.end(m_clock());
+    flushReceived();
+    const TimeUs t = m_clock();
+    m_stats.end(t);
+    m_pollingRun = false;
+    m_log.addEvent(t, kPollingStoppedText, false);
     ++m_generation;
 }
 
 void RecordsRecorder::onLineLost(const QString &reason)
 {
     flushReceived();
-    m_log.addEvent(m_clock(), std::string(kPortLostText) + "：" + reason.toStdString());
+    const TimeUs t = m_clock();
+    m_log.addEvent(t, std::string(kPortLostText) + "：" + reason.toStdString());
+    if (m_pollingRun)
+        m_stats.lineLost(t);
+    m_pollingRun = false;
+    ++m_generation;
+}
+
+void RecordsRecorder::onPortOpened()
+{
+    flushReceived();
+    const TimeUs t = m_clock();
+    followLine(t);
+    m_log.addEvent(t, std::string(kPortOpenedText) + "：" + m_feed.lineContext().toStdString(), false);
+    ++m_generation;
+}
+
+void RecordsRecorder::onPortClosed()
+{
+    flushReceived();
+    m_log.addEvent(m_clock(), kPortClosedText, false);
     ++m_generation;
 }
 
@@ -167,10 +224,13 @@ void RecordsRecorder::onReadHeldBack()
 
 void RecordsRecorder::onTimeoutCheck()
 {
-    const TimeUs now = m_clock();
+    // A reply still coming in may be in time: only what waited past its
+    // time-out before the first of its bytes is given up.
+    const TimeUs now = m_pending.isEmpty() ? m_clock() : m_pendingFirst;
     const std::uint64_t before = m_log.added();
     m_log.expire(now);
-    m_stats.expire(now);
+    if (m_log.waiting() == 0)
+        m_timeouts->stop();
     if (m_log.added() != before)
         ++m_generation;
 }

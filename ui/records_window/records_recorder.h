@@ -56,6 +56,9 @@ public:
     // (with the poll requests still waiting when the search took the line).
     void setSearchMarked(bool on);
 
+    // The reply time-out of a polling request, ms; 0: from the line.
+    void setReplyTimeoutMs(int ms);
+
     // The clock stamping what is recorded (the wall clock unless a bench or a
     // test sets another, to lay down hours of history at once).
     using Clock = zpv::rec::TimeUs (*)();
@@ -75,9 +78,12 @@ private:
     void flushReceived();
     void onQuietCheck();
     void onRows(const RowsShown &rows);
+    void followLine(zpv::rec::TimeUs t);
     void onPollingStarted();
     void onPollingStopped();
     void onLineLost(const QString &reason);
+    void onPortOpened();
+    void onPortClosed();
     void onReadHeldBack();
     void onTimeoutCheck();
     // What a recording stopped on this error leaves, in words.
@@ -97,10 +103,14 @@ private:
     // line has been quiet for kQuietMs (a reply too short to notify the window).
     static constexpr int kQuietMs = 100;
     QByteArray m_pending;
-    zpv::rec::TimeUs m_pendingLast = 0;
+    zpv::rec::TimeUs m_pendingFirst = 0, m_pendingLast = 0;
+    // The line settings the log rows carry, and whether a polling run goes.
+    QString m_lineSettings;
+    bool m_pollingRun = false;
     QTimer *m_quiet = nullptr;
-    // Looks for requests past the reply timeout, for their 无应答 rows.
-    static constexpr int kTimeoutCheckMs = 250;
+    // Looks for requests past the reply timeout, for their 无应答 rows
+    // (stamped at their time-out whenever found), while any waits.
+    static constexpr int kTimeoutCheckMs = 50;
     QTimer *m_timeouts = nullptr;
     // The verdict of the block the window took last: its readings row's.
     zpv::Verdict m_lastBlockVerdict = zpv::Verdict::Good;

@@ -92,6 +92,7 @@ QVariant TrafficLogModel::data(const QModelIndex &index, int role) const
     if (role == Qt::DisplayRole) {
         switch (index.column()) {
         case Time: return QString::fromStdString(clockTime(e.time, localOffsetMinutes(e.time)));
+        case Rate: return QString::fromStdString(rateText(e));
         case Direction: return QString::fromUtf8(directionText(e.direction));
         case Hex: return QString::fromStdString(e.hexText());
         case Note: return QString::fromStdString(e.note());
@@ -116,6 +117,7 @@ QVariant TrafficLogModel::headerData(int section, Qt::Orientation orientation, i
         return {};
     switch (section) {
     case Time: return QStringLiteral("时间");
+    case Rate: return QStringLiteral("速率");
     case Direction: return QStringLiteral("方向");
     case Hex: return QStringLiteral("数据");
     case Note: return QStringLiteral("说明");

@@ -12,7 +12,7 @@ class TrafficLogModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum Filter { All, SentOnly, ReceivedOnly, FaultsOnly };
-    enum Column { Time, Direction, Hex, Note, ColumnCount };
+    enum Column { Time, Rate, Direction, Hex, Note, ColumnCount };
 
     explicit TrafficLogModel(const zpv::rec::TrafficLog &log, QObject *parent = nullptr);
 

@@ -165,6 +165,8 @@ private slots:
         const QString detail = messages.messages[0].informativeText;
         QVERIFY2(detail.startsWith(tried), qPrintable(detail));
         QVERIFY2(detail.contains(QStringLiteral("用时")) && detail.contains(QStringLiteral("终端电阻")), qPrintable(detail));
+        // Controllers that keep quiet at the address read are left to the full scan.
+        QCOMPARE(detail.contains(QStringLiteral("请用“全部扫描”逐个站号查找")), quick);
         QCOMPARE(f->tblFind->rowCount(), 0);
     }
 

@@ -16,6 +16,7 @@
 #include "frm_find.h"
 #include "search_runner.h"
 #include "frm_main.h"
+#include "frm_records.h"
 #include "records_recorder.h"
 
 #include <QCheckBox>
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -135,6 +137,10 @@ private slots:
         QCOMPARE(sentAfterStop, 0);
         QVERIFY(f->runner().stopped());
         QVERIFY(f->lblFindNote->text().startsWith(QStringLiteral("已停止")));
+        // The bar and the text show how far it got of what was planned.
+        QCOMPARE(f->barFind->value(), tries);
+        QVERIFY(f->barFind->maximum() > tries);
+        QCOMPARE(f->lblFindProgress->text(), QStringLiteral("已试 %1 / %2 次，找到 0 台，已停止").arg(tries).arg(f->barFind->maximum()));
         QCOMPARE(messages.texts(), QStringList());
         QCOMPARE(windowState(*rig.w), before);
     }
@@ -316,6 +322,7 @@ private slots:
         w.txtTimerSet->setText(QStringLiteral("100"));
         w.cmdOneM->click();
         QVERIFY(QTest::qWaitFor([&] { return w.txtValue[0]->text() == QStringLiteral("25.34"); }, kHangMs));
+        w.cmdRecords->click();
         frmFind *f = openFind(w);
         QStringList atStart, atEnd;
         connect(&f->runner(), &SearchRunner::finished, f, [&] { atEnd = windowState(w); });
@@ -324,6 +331,12 @@ private slots:
         f->cmdFindScan->click();
         QVERIFY(!w.Timer2->isActive());
         atStart = windowState(w);
+        // While it searches the statistics say the run is paused.
+        QVERIFY(QTest::qWaitFor([&] { return f->runner().search().triesDone() >= 4; }, kHangMs));
+        QVERIFY(w.recorder->stats().summary().pausedAt);
+        QTRY_VERIFY_WITH_TIMEOUT((w.records->refresh(), w.records->lblStats->text().contains(QStringLiteral("因查找设备暂停"))),
+                                 kHangMs);
+        QVERIFY(f->searching());
         QVERIFY(waitIdle(f));
         QCOMPARE(rowsOf(f), QStringLiteral("1@9600"));
         QCOMPARE(atEnd.mid(0, 5), atStart.mid(0, 5)); // counters and texts held still
@@ -331,6 +344,57 @@ private slots:
         QCOMPARE(w.Timer2->interval(), 100);
         const QString count = w.lblCounter->text();
         QVERIFY(QTest::qWaitFor([&] { return w.lblCounter->text() != count; }, kHangMs));
+        QVERIFY(QTest::qWaitFor([&] { return !w.recorder->stats().summary().pausedAt; }, kHangMs));
+        w.cmdStopOnce->click();
+        QTest::qWait(400);
+        // The search's silent tries are its own 无应答, judged by its own
+        // time-out; the polling lost nothing and took no pause for a period.
+        const auto s = w.recorder->stats().summary();
+        QCOMPARE(s.missing, std::uint64_t(0));
+        QVERIFY2(*s.periodMaxMs < 1000, qPrintable(QString::number(*s.periodMaxMs)));
+        int searchSilent = 0;
+        int sentAt = 0;
+        for (const zpv::rec::TrafficEntry &e : w.recorder->log().rows()) {
+            if (e.direction == zpv::rec::Direction::Sent)
+                sentAt = e.baud;
+            if (!e.unanswered)
+                continue;
+            // Given up before the search moves to its next rate, and at its own rate.
+            QCOMPARE(e.baud, sentAt);
+            QVERIFY2(e.search, e.note().c_str());
+            ++searchSilent;
+            const QRegularExpressionMatch m =
+                QRegularExpression(QStringLiteral("^查找设备：无应答 · 请求发出后 (\\d+) ms 内没有应答$"))
+                    .match(QString::fromStdString(e.note()));
+            QVERIFY2(m.hasMatch() && m.captured(1).toInt() < 300, e.note().c_str());
+        }
+        QVERIFY(searchSilent >= 4); // stations 2 and 3, tried twice each
+    }
+
+    // The ten address reads of a quick find are told apart by their rate:
+    // each row carries it, and each rate the search moves to is a row.
+    void quickFindRowsTellTheirRate()
+    {
+        Rig rig({"--steady", "--address", "5"});
+        QVERIFY(rig.sim.ok());
+        MessageCatcher messages;
+        const std::size_t logBefore = rig.w->recorder->log().size();
+        frmFind *f = openFind(*rig.w);
+        f->cmdFindQuick->click();
+        QVERIFY(waitIdle(f));
+        QStringList seen;
+        const auto &log = rig.w->recorder->log();
+        for (std::size_t i = logBefore; i < log.size(); ++i) {
+            const zpv::rec::TrafficEntry &e = log.at(i);
+            if (e.direction == zpv::rec::Direction::Sent && e.bytes.substr(0, 2) == "\xFA\x03")
+                seen << QStringLiteral("FA@%1").arg(e.baud);
+            else if (QString::fromStdString(e.note()).startsWith(QStringLiteral("查找设备：线路设置改为：")))
+                seen << QString::fromStdString(e.note()).mid(12).section(QLatin1Char(','), 0, 0);
+        }
+        // The controller at 9600 answers at the other rates with bytes that
+        // are no frame, so no rate is tried twice; then the line is put back.
+        QCOMPARE(seen.join(QLatin1Char(' ')),
+                 QStringLiteral("FA@9600 2400 FA@2400 4800 FA@4800 19200 FA@19200 38400 FA@38400 9600"));
     }
 
 };

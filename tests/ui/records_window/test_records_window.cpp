@@ -10,6 +10,7 @@
 #include "background_save.h"
 #include "support/fake_feed.h"
 #include "frm_records.h"
+#include "records/reply_timeout.h"
 #include "readings_model.h"
 #include "records_recorder.h"
 #include "traffic_log_model.h"
@@ -28,6 +29,7 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QSettings>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -86,7 +88,15 @@ void poll(Fixture &f, double ms, const QByteArray &reply, const QString &tempera
 
 class RecordsWindowTest : public QObject {
     Q_OBJECT
+    QTemporaryDir m_config;
 private slots:
+    void initTestCase()
+    {
+        // The settings of this run, never the user's.
+        QVERIFY(m_config.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config.path());
+    }
+
     // The table follows the log row for row, through the cap, whatever the filter.
     void logTableFollowsTheLog_data()
     {
@@ -289,6 +299,73 @@ private slots:
         QCOMPARE(s.replyMaxMs.value_or(-1), 0.0);
     }
 
+    // A change of the line settings is a row when it is made, at the new
+    // rate, after what arrived before it.
+    void lineChangeIsARowWhenMade()
+    {
+        Fixture f;
+        poll(f, 0, kReply);
+        g_now = TimeUs(1e15 + 500'000);
+        f.feed.settings = QStringLiteral("19200,N,8,1");
+        emit f.feed.lineChanged();
+        const TrafficEntry &row = f.recorder.log().rows().back();
+        QCOMPARE(QString::fromStdString(row.note()), QStringLiteral("线路设置改为：19200,N,8,1"));
+        QCOMPARE(row.baud, 19200);
+        QCOMPARE(row.time, g_now);
+        QCOMPARE(f.recorder.log().at(f.recorder.log().size() - 2).baud, 9600);
+        const std::size_t rows = f.recorder.log().size();
+        emit f.feed.lineChanged(); // nothing new: no row
+        QCOMPARE(f.recorder.log().size(), rows);
+    }
+
+    // The reply time-out: from the line until set, a new window keeps what
+    // was set, text that is no time-out is refused with a box and undone.
+    void replyTimeoutIsSetAndKept()
+    {
+        const auto *request = reinterpret_cast<const std::uint8_t *>(kRequest.constData());
+        const auto timeoutOf = [&](const Fixture &f) { return f.recorder.log().replyTimeoutUs(request, 8); };
+        {
+            Fixture f;
+            MessageCatcher catcher;
+            poll(f, 0, kReply);
+            QVERIFY(f.r->txtReplyTimeout->text().isEmpty());
+            // 13 registers at 9600: 47.9 ms of line time and the turnaround, under the floor.
+            QCOMPARE(timeoutOf(f), std::int64_t(kMinReplyTimeoutMs) * 1000);
+            f.r->txtReplyTimeout->setText(QStringLiteral("1500"));
+            emit f.r->txtReplyTimeout->editingFinished();
+            QCOMPARE(timeoutOf(f), std::int64_t(1'500'000));
+            // Sent now, it is missing only once that time has passed.
+            g_now = TimeUs(1e15 + 100'000);
+            emit f.feed.sent(kRequest);
+            const std::uint64_t rows = f.recorder.log().added();
+            g_now += 1'400'000;
+            QTest::qWait(200);
+            QCOMPARE(f.recorder.log().added(), rows);
+            g_now += 200'000;
+            QTRY_COMPARE_WITH_TIMEOUT(f.recorder.log().added(), rows + 1, kHangMs);
+            QVERIFY(f.recorder.log().rows().back().unanswered);
+            for (const QString &bad : {QStringLiteral("abc"), QStringLiteral("-5"), QStringLiteral("60001")}) {
+                f.r->txtReplyTimeout->setText(bad);
+                emit f.r->txtReplyTimeout->editingFinished();
+                QCOMPARE(f.r->txtReplyTimeout->text(), QStringLiteral("1500"));
+            }
+            QTRY_COMPARE_WITH_TIMEOUT(catcher.messages.size(), 3, kHangMs);
+            QCOMPARE(catcher.texts().at(0), QStringLiteral("应答超时须为 1 到 60000 之间的整数毫秒，留空则按线路自动。"));
+            QCOMPARE(timeoutOf(f), std::int64_t(1'500'000));
+        }
+        {
+            Fixture f;
+            QCOMPARE(f.r->txtReplyTimeout->text(), QStringLiteral("1500"));
+            QCOMPARE(timeoutOf(f), std::int64_t(1'500'000));
+            f.r->txtReplyTimeout->setText(QStringLiteral(" "));
+            emit f.r->txtReplyTimeout->editingFinished();
+            poll(f, 0, kReply);
+            QCOMPARE(timeoutOf(f), std::int64_t(kMinReplyTimeoutMs) * 1000);
+        }
+        Fixture f;
+        QVERIFY(f.r->txtReplyTimeout->text().isEmpty());
+    }
+
     // A save over the file being recorded is refused with a box, and the
     // recording goes on into the file as it was; any other name saves.
     void savesRefuseTheRecordedFile_data()
@@ -371,7 +448,7 @@ private slots:
         QStringList lines = save(QStringLiteral("faults.txt"));
         QCOMPARE(lines.size(), 4 + 1);
         QCOMPARE(lines[2], QStringLiteral("# 所含：仅故障的 1 行（共 %1 行），站号 1，19200 bit/s").arg(all));
-        QVERIFY2(QRegularExpression(QStringLiteral(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\t接收\t01 03 1A )"))
+        QVERIFY2(QRegularExpression(QStringLiteral(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\t19200\t接收\t01 03 1A )"))
                      .match(lines[4])
                      .hasMatch(),
                  qPrintable(lines[4]));
