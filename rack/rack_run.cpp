@@ -193,9 +193,14 @@ void RackRun::finishRound(TimeMs now)
         const std::size_t mid = v.size() / 2;
         m_median[std::size_t(k)] = v.size() % 2 ? v[mid] : (v[mid - 1] + v[mid]) / 2;
     }
+    // Of two readings the median lies halfway: it cannot tell which one
+    // drifts, so a bound about it waits for three.
+    const bool medianTells = m_readThisRound.size() >= kMedianQuorum;
     for (std::size_t i : m_readThisRound) {
         Station &st = m_stations[i];
         for (int k = 0; k < kRows; ++k) {
+            if (m_plan.limits[std::size_t(k)].kind == Limit::Median && !medianTells)
+                continue;
             if (!m_plan.limits[std::size_t(k)].holds(st.values[std::size_t(k)], *m_median[std::size_t(k)])) {
                 st.state = State::OutOfLimit;
                 st.byState[int(State::OutOfLimit)].add(st.lastReplyAt);

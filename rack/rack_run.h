@@ -30,7 +30,8 @@ constexpr int kStateCount = 6;
 
 // A bound on one of the thirteen rows, in the units the row shows (℃, %RH,
 // the relay number...). Fixed: low..high. Median: median+low..median+high,
-// the median of the rack's good readings in the same round.
+// the median of the rack's good readings in the same round (judged once
+// there are kMedianQuorum of them).
 struct Limit {
     enum Kind { None, Fixed, Median };
     Kind kind = None;
@@ -39,6 +40,8 @@ struct Limit {
     bool holds(double value, double median) const;
 };
 using Limits = std::array<Limit, kRows>;
+// Good readings a round needs before bounds about its median are judged.
+constexpr std::size_t kMedianQuorum = 3;
 
 struct Plan {
     std::vector<int> stations;

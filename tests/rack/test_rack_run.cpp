@@ -334,7 +334,8 @@ private slots:
         // Temperatures: 25.00 + station/100, +drift × reads.
         QTest::newRow("median finds the drifting one") << "1,2,3+20,4" << 0 << int(Limit::Median) << -0.5 << 0.5 << 3 << 4;
         QTest::newRow("median, cooling one") << "1,2,3+-20,4" << 0 << int(Limit::Median) << -0.5 << 0.5 << 3 << 4;
-        QTest::newRow("median of two stays within") << "1,2+20" << 0 << int(Limit::Median) << -0.5 << 0.5 << 0 << 0;
+        QTest::newRow("median of two is never judged") << "1,2+90" << 0 << int(Limit::Median) << -0.5 << 0.5 << 0 << 0;
+        QTest::newRow("median of three is") << "1,2+90,3" << 0 << int(Limit::Median) << -0.5 << 0.5 << 2 << 2;
         QTest::newRow("fixed high") << "1,2,3+20,4" << 0 << int(Limit::Fixed) << 20.0 << 25.5 << 3 << 4;
         QTest::newRow("fixed on the edge holds") << "1,2,3" << 0 << int(Limit::Fixed) << 25.01 << 25.03 << 0 << 0;
         QTest::newRow("fixed low on another row") << "1,2,3" << 1 << int(Limit::Fixed) << 60.5 << 70.0 << 1 << 1;

@@ -28,6 +28,7 @@ std::vector<QWidget *> frmMain::lineControls() const
 
 void frmMain::takeLine()
 {
+    m_lineHeld = true;
     m_pollingBeforeSearch = Timer2->isActive();
     Timer2->stop();
     disconnect(m_replyHandling);
@@ -44,6 +45,7 @@ void frmMain::giveLineBack()
     m_replyHandling = connect(MSComm1, &CommControl::OnComm, this, &frmMain::MSComm1_OnComm);
     if (m_pollingBeforeSearch)
         Timer2->start();
+    m_lineHeld = false;
 }
 
 QString frmMain::openFailureReason() { return explainOpenFailure(MSComm1->lastOpenAttempt(), m_ports->listNow()); }

@@ -2,6 +2,7 @@
 #include "codec/request_frame.h"
 #include "serial/port_control.h"
 #include "find_link.h"
+#include "rack_link.h"
 #include "window_state.h"
 
 #include <QElapsedTimer>
@@ -29,11 +30,12 @@ class PortMap;
 class RecordsRecorder;
 class frmRecords;
 class frmFind;
+class frmRack;
 
 // The tool's one window: its controls, the shared window state and every
 // handler. Controls are public members so each handler (and each test) reaches
 // them by name, as the window's design names them.
-class frmMain : public QWidget, private PortView, private FindLink {
+class frmMain : public QWidget, private PortView, private FindLink, private RackLink {
     Q_OBJECT
 public:
     explicit frmMain(QWidget *parent = nullptr);
@@ -60,6 +62,7 @@ public:
     LineWidget *Line1_0 = nullptr;
     QPushButton *cmdRecords = nullptr;
     QPushButton *cmdFind = nullptr;
+    QPushButton *cmdRack = nullptr;
 
     // Frame10: Modbus settings
     QGroupBox *Frame10 = nullptr;
@@ -101,6 +104,7 @@ public:
     void cmdReadAdd_Click();
     void cmdRecords_Click();
     void cmdFind_Click();
+    void cmdRack_Click();
 
     // What the records learn of this window: traffic, rows, polling, line.
     LineFeed *feed = nullptr;
@@ -111,6 +115,7 @@ public:
     RecordsRecorder *recorder = nullptr;
     frmRecords *records = nullptr; // made on first use
     frmFind *find = nullptr;       // made on first use
+    frmRack *rack = nullptr;       // made on first use
 
     // Completes bytes 6 and 7 of a frame whose bytes 0..5 are filled.
     void Crc16(const zpv::Frame &cmdstring, std::int16_t j);
@@ -130,8 +135,12 @@ private:
     CommControl &line() override { return *MSComm1; }
     void takeLine() override;
     void giveLineBack() override;
+    bool lineHeld() const override { return m_lineHeld; }
     QString openFailureReason() override;
     void useFound(int station, int rate) override;
+    void pollStations(const std::vector<int> &stations) override;
+    // RackLink (line, the hold on it and the open failure as for the search)
+    LineFeed &lineFeed() override { return *feed; }
     // The controls that reach the line, kept from the operator during a search.
     std::vector<QWidget *> lineControls() const;
 
@@ -160,6 +169,7 @@ private:
     // Held by the search: the reply handling's connection is cut meanwhile.
     QMetaObject::Connection m_replyHandling;
     bool m_pollingBeforeSearch = false;
+    bool m_lineHeld = false; // by the search or the rack, which never hold it both
     // Since a read's box met while polling was closed; ticks wait this long after it.
     QElapsedTimer m_sinceReadMessage;
     static constexpr int kReadMessagePauseMs = 1000;
