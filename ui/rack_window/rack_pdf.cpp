@@ -1,5 +1,7 @@
 #include "rack_pdf.h"
 
+#include "records/time_stamp.h"
+
 #include <QFile>
 #include <QFont>
 #include <QFontMetrics>
@@ -114,8 +116,15 @@ void heading(Pages &pages, const QString &text)
     pages.advance(fm.height() * 1.4);
 }
 
-// Each station's temperature against time, four to a row.
-void drawCharts(Pages &pages, const RackRun &run)
+// "23:49:56" of a time in the report's zone.
+QString clockOf(TimeMs t, int offsetMinutes)
+{
+    return q(zpv::rec::sheetTime(t * 1000, offsetMinutes)).mid(11, 8);
+}
+
+// Each station's temperature against time, four to a row, the run's first
+// and last time under each.
+void drawCharts(Pages &pages, const RackRun &run, int offsetMinutes)
 {
     QPainter &p = pages.painter();
     const double w = pages.area().width() / 4;
@@ -144,7 +153,7 @@ void drawCharts(Pages &pages, const RackRun &run)
             const Station &st = stations[j];
             const QRectF box(double(j - i) * w + 6, pages.y(), w - 12, h - fm.height());
             const QRectF plot = box.adjusted(fm.horizontalAdvance(QStringLiteral("00.00")) + 4, fm.height() + 2, -4,
-                                             -4);
+                                             -fm.height() - 2);
             p.setPen(QColor(0x80, 0x80, 0x80));
             p.drawRect(plot);
             p.setPen(st.passed() ? Qt::black : QColor(0xC0, 0, 0));
@@ -152,10 +161,16 @@ void drawCharts(Pages &pages, const RackRun &run)
                        QStringLiteral("站号 %1 温度(℃)%2").arg(st.station).arg(st.passed() ? QString()
                                                                                      : QStringLiteral(" 不合格")));
             p.setPen(QColor(0x60, 0x60, 0x60));
-            p.drawText(QRectF(box.left(), plot.top() - fm.height() / 2, plot.left() - box.left() - 2, fm.height()),
-                       Qt::AlignRight, QString::number(hi, 'f', 2));
-            p.drawText(QRectF(box.left(), plot.bottom() - fm.height() / 2, plot.left() - box.left() - 2, fm.height()),
-                       Qt::AlignRight, QString::number(lo, 'f', 2));
+            // The scale's ends inside the plot's height, clear of the caption.
+            const double scaleW = plot.left() - box.left() - 2;
+            p.drawText(QRectF(box.left(), plot.top(), scaleW, fm.height()), Qt::AlignRight | Qt::AlignTop,
+                       QString::number(hi, 'f', 2));
+            p.drawText(QRectF(box.left(), plot.bottom() - fm.height(), scaleW, fm.height()),
+                       Qt::AlignRight | Qt::AlignBottom, QString::number(lo, 'f', 2));
+            p.drawText(QRectF(plot.left(), plot.bottom() + 1, plot.width(), fm.height()), Qt::AlignLeft | Qt::AlignTop,
+                       clockOf(t0, offsetMinutes));
+            p.drawText(QRectF(plot.left(), plot.bottom() + 1, plot.width(), fm.height()), Qt::AlignRight | Qt::AlignTop,
+                       clockOf(t1, offsetMinutes));
             QPainterPath path;
             bool first = true;
             for (const auto &[t, v] : st.trace.points) {
@@ -231,7 +246,7 @@ bool writeReportPdf(const QString &path, const RackRun &run, const ReportHead &h
     }
     if (run.stations().size() <= kChartedStations && run.roundsDone() > 0) {
         heading(pages, QStringLiteral("各站温度"));
-        drawCharts(pages, run);
+        drawCharts(pages, run, head.offsetMinutes);
     }
     p.end();
     file.close();

@@ -35,6 +35,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <map>
 #include <memory>
 
 using zpv::rack::State;
@@ -264,19 +265,33 @@ private slots:
         // The main window as it was.
         QCOMPARE(windowState(w), before);
 
-        // The recording: a row per station per round, in the hour's file.
+        // The recording: a row per station per round, in the hour's file;
+        // 7 out of its limit from its sixth read on, 42 silent from its fourth.
         int recorded = 0;
+        std::map<std::string, QStringList> states;
+        std::map<std::string, std::vector<std::string>> times;
         for (const QString &name : QDir(dir.path()).entryList({QStringLiteral("架A_*.csv")})) {
             QVERIFY2(QRegularExpression(QStringLiteral("^架A_\\d{8}_\\d{2}\\.csv$")).match(name).hasMatch(), qPrintable(name));
             const zpvtest::Table t = zpvtest::readCsvFile(dir.filePath(name));
             QCOMPARE(t[0][1], std::string("站号"));
             for (std::size_t i = 1; i < t.size(); ++i) {
                 ++recorded;
+                states[t[i][1]] << QString::fromStdString(t[i][2]);
+                times[t[i][1]].push_back(t[i][0]);
                 if (t[i][1] == "42" && t[i][2] == "无应答")
                     QCOMPARE(t[i][3], std::string()); // no values for a failed read
             }
         }
         QCOMPARE(recorded, 3 * rounds);
+        const auto sequence = [&](int good, const QString &then) {
+            QStringList s;
+            for (int i = 0; i < rounds; ++i)
+                s << (i < good ? QStringLiteral("正常") : then);
+            return s;
+        };
+        QCOMPARE(states["1"], sequence(rounds, QString()));
+        QCOMPARE(states["7"], sequence(5, QStringLiteral("超限")));
+        QCOMPARE(states["42"], sequence(3, QStringLiteral("无应答")));
 
         // The report, PDF and CSV.
         QVERIFY(r->cmdRackReport->isEnabled());
@@ -305,6 +320,18 @@ private slots:
             if (row.size() > 20 && row[0] != "站号")
                 verdictOf[row[0]] = row.back();
         QCOMPARE(verdictOf, (std::map<std::string, std::string>{{"1", "合格"}, {"42", "不合格"}, {"7", "不合格"}}));
+        // Their first failures at the reads the recording marks: 7's sixth, 42's fourth.
+        std::map<std::string, std::vector<std::string>> rowOf;
+        for (const auto &row : t)
+            if (!row.empty())
+                rowOf[row[0]] = row;
+        QCOMPARE(rowOf["站号"][13], std::string("超限首次"));
+        QCOMPARE(rowOf["站号"][4], std::string("无应答首次"));
+        QCOMPARE(rowOf["7"][13], times["7"][5]);
+        QCOMPARE(rowOf["7"][12], std::to_string(std::min(reads7, rounds) - 5));
+        QCOMPARE(rowOf["42"][4], times["42"][3]);
+        QCOMPARE(rowOf["1"][3], std::string("0"));
+        QCOMPARE(rowOf["1"][12], std::string("0"));
         // A spreadsheet opens it with the same cells.
         const QString back = dir.filePath(QStringLiteral("back.txt"));
         QCOMPARE(run(QStringLiteral("ssconvert"), {QStringLiteral("--export-type=Gnumeric_stf:stf_assistant"),
