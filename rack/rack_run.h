@@ -79,7 +79,7 @@ struct Spread {
 // A station's temperature over the run, kept to at most kTraceCap points:
 // when full, every other point goes and the rest keep their times.
 struct Trace {
-    static constexpr std::size_t kTraceCap = 2048;
+    static constexpr std::size_t kTraceCap = 1024;
     std::vector<std::pair<TimeMs, double>> points;
     int every = 1;  // one point kept per this many readings
     int skipped = 0;

@@ -25,6 +25,8 @@ std::string TrafficEntry::note() const
 {
     if (search)
         return "查找设备：" + lineNote();
+    if (rack)
+        return "多站巡检：" + lineNote();
     return lineNote();
 }
 
@@ -45,6 +47,7 @@ std::string TrafficEntry::lineNote() const
 void TrafficLog::push(TrafficEntry &&e)
 {
     e.search = m_searchMarked;
+    e.rack = m_rackMarked;
     if (m_rows.size() >= m_cap) {
         m_rows.pop_front();
         ++m_dropped;

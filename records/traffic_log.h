@@ -23,6 +23,7 @@ struct TrafficEntry {
     Direction direction = Direction::Sent;
     bool fault = false;
     bool search = false;      // sent or received by the controller search
+    bool rack = false;        // sent or received by a rack run
     std::string bytes;        // at most kMaxBytesKept of them
     std::size_t length = 0;   // as many as came
     // Received blocks: the request sent before it and the time since then.
@@ -52,9 +53,11 @@ public:
     static constexpr std::size_t kMaxBytesKept = 1024;
     explicit TrafficLog(std::size_t cap = kDefaultCap) : m_cap(cap ? cap : 1) {}
 
-    // Rows added while marked carry the search's mark.
+    // Rows added while marked carry the search's mark, or the rack run's.
     void setSearchMarked(bool on) { m_searchMarked = on; }
     bool searchMarked() const { return m_searchMarked; }
+    void setRackMarked(bool on) { m_rackMarked = on; }
+    bool rackMarked() const { return m_rackMarked; }
 
     void addSent(TimeUs t, const std::uint8_t *bytes, std::size_t len);
     void addReceived(TimeUs t, const std::uint8_t *bytes, std::size_t len);
@@ -81,6 +84,7 @@ private:
     // The requests still waiting for a reply; outlives dropped rows.
     ReplyMatcher m_matcher;
     bool m_searchMarked = false;
+    bool m_rackMarked = false;
 };
 
 // The texts of the event rows.

@@ -26,7 +26,9 @@ std::vector<QWidget *> frmMain::lineControls() const
     return {Combo1, Combo2, Combo3, Combo4, Combo5, cmdCom, Command1, Frame10, Frame12, Frame3};
 }
 
-void frmMain::takeLine()
+void frmMain::takeLine() { lendLine(false); }
+
+void frmMain::lendLine(bool rack)
 {
     m_lineHeld = true;
     m_pollingBeforeSearch = Timer2->isActive();
@@ -34,12 +36,16 @@ void frmMain::takeLine()
     disconnect(m_replyHandling);
     for (QWidget *w : lineControls())
         w->setEnabled(false);
-    recorder->setSearchMarked(true);
+    if (rack)
+        recorder->setRackMarked(true);
+    else
+        recorder->setSearchMarked(true);
 }
 
 void frmMain::giveLineBack()
 {
     recorder->setSearchMarked(false);
+    recorder->setRackMarked(false);
     for (QWidget *w : lineControls())
         w->setEnabled(true);
     m_replyHandling = connect(MSComm1, &CommControl::OnComm, this, &frmMain::MSComm1_OnComm);

@@ -139,8 +139,12 @@ private:
     QString openFailureReason() override;
     void useFound(int station, int rate) override;
     void pollStations(const std::vector<int> &stations) override;
-    // RackLink (line, the hold on it and the open failure as for the search)
+    // RackLink (line, lineHeld and the open failure as for the search)
+    void holdLine() override { lendLine(true); }
+    void releaseLine() override { giveLineBack(); }
     LineFeed &lineFeed() override { return *feed; }
+    // The hold of the search or, with `rack`, of a rack run.
+    void lendLine(bool rack);
     // The controls that reach the line, kept from the operator during a search.
     std::vector<QWidget *> lineControls() const;
 

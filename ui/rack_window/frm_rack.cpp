@@ -322,7 +322,7 @@ void frmRack::cmdRackStart_Click()
     m_recordStem = txtRackRecord->text().trimmed();
     m_split = Split(cboRackSplit->currentIndex());
     m_record.close();
-    m_link.takeLine();
+    m_link.holdLine();
     tblRack->setRowCount(int(plan->stations.size()));
     for (int r = 0; r < tblRack->rowCount(); ++r)
         for (int c = 0; c < ColumnCount; ++c)
@@ -448,7 +448,7 @@ void frmRack::restoreLine()
     line.setRThreshold(m_threshold);
     line.setInputLen(m_inputLen);
     line.setInputMode(m_inputMode);
-    m_link.giveLineBack();
+    m_link.releaseLine();
 }
 
 void frmRack::onFinished()

@@ -14,12 +14,12 @@ public:
     // as the operator chose them).
     virtual CommControl &line() = 0;
     // Stops polling and the reply handling, and keeps the operator's hands
-    // off the port and the requests, until giveLineBack; the records mark
-    // the traffic as not the main window's.
-    virtual void takeLine() = 0;
-    // Everything as before takeLine, polling running again if it ran.
-    virtual void giveLineBack() = 0;
-    // Between takeLine and giveLineBack of this window or the search's.
+    // off the port and the requests, until releaseLine; the records mark
+    // the traffic as the rack run's.
+    virtual void holdLine() = 0;
+    // Everything as before holdLine, polling running again if it ran.
+    virtual void releaseLine() = 0;
+    // Held by this window or the search's.
     virtual bool lineHeld() const = 0;
     // Why the last open of line() failed, as the main window explains it.
     virtual QString openFailureReason() = 0;

@@ -55,7 +55,7 @@ void RecordsRecorder::onSent(const QByteArray &bytes)
     flushReceived();
     const TimeUs t = m_clock();
     m_log.addSent(t, bytesOf(bytes), std::size_t(bytes.size()));
-    if (!m_log.searchMarked())
+    if (!lineLent())
         m_stats.onRequest(t, bytesOf(bytes), std::size_t(bytes.size()));
     ++m_generation;
 }
@@ -64,7 +64,7 @@ void RecordsRecorder::onArrived(const QByteArray &chunk)
 {
     const TimeUs t = m_clock();
     // The statistics see every chunk: a reply completes with its last byte.
-    if (!m_log.searchMarked())
+    if (!lineLent())
         m_stats.onBlock(t, bytesOf(chunk), std::size_t(chunk.size()));
     m_pending += chunk;
     m_pendingLast = t;
@@ -77,9 +77,17 @@ void RecordsRecorder::setSearchMarked(bool on)
 {
     // What arrived before the change belongs to what was going on before it.
     flushReceived();
-    if (on && !m_log.searchMarked())
+    if (on && !lineLent())
         m_stats.interrupt();
     m_log.setSearchMarked(on);
+}
+
+void RecordsRecorder::setRackMarked(bool on)
+{
+    flushReceived();
+    if (on && !lineLent())
+        m_stats.interrupt();
+    m_log.setRackMarked(on);
 }
 
 void RecordsRecorder::onQuietCheck()

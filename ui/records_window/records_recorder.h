@@ -54,6 +54,8 @@ public:
     // are marked so, and the line statistics of the polling run leave it out
     // (with the poll requests still waiting when the search took the line).
     void setSearchMarked(bool on);
+    // The same for a rack run's traffic.
+    void setRackMarked(bool on);
 
     // The clock stamping what is recorded (the wall clock unless a bench or a
     // test sets another, to lay down hours of history at once).
@@ -69,6 +71,8 @@ signals:
     void recordingFailed(const QString &message, const QString &reason);
 
 private:
+    // The search or a rack run has the line: not the polling run's traffic.
+    bool lineLent() const { return m_log.searchMarked() || m_log.rackMarked(); }
     void onSent(const QByteArray &bytes);
     void onArrived(const QByteArray &chunk);
     void flushReceived();

@@ -5,6 +5,7 @@
 // settings kept; the search's stations handed over; the main window's state
 // around a run.
 #include "records/readings_record.h"
+#include "records/traffic_log.h"
 #include "serial/comm_control.h"
 #include "support/csv_reader.h"
 #include "support/message_catcher.h"
@@ -214,6 +215,8 @@ private slots:
         r->tblRackLimits->item(0, frmRack::LimHigh)->setText(QStringLiteral("26"));
         MessageCatcher messages;
         r->cmdRackStart->click();
+        // What the main window's read left in the log is in by now.
+        const std::size_t logBefore = w.recorder->log().size();
         QVERIFY(r->running());
         QCOMPARE(r->lblRackNote->text(), racktext::kPollingStopped);
         QVERIFY(!w.Frame3->isEnabled()); // the line is the rack's
@@ -261,6 +264,20 @@ private slots:
         QCOMPARE(warmer.size(), reads7 - 1);
         for (int i = 0; i < warmer.size(); ++i)
             QCOMPARE(warmer[i], QString::number(25.34 + 0.15 * (i + 1), 'f', 2));
+
+        // The log: every request and reply of the run is the rack's.
+        const auto &log = w.recorder->log();
+        int requests = 0;
+        for (std::size_t i = logBefore; i < log.size(); ++i) {
+            QVERIFY(log.at(i).rack);
+            QVERIFY(!log.at(i).search);
+            QVERIFY2(log.at(i).note().rfind("多站巡检：", 0) == 0, log.at(i).note().c_str());
+            requests += log.at(i).direction == zpv::rec::Direction::Sent;
+        }
+        int tries = 0;
+        for (const auto &st : stations)
+            tries += st.reads + st.byState[int(State::NoReply)].count; // a silent read took two tries
+        QVERIFY2(requests >= tries && requests <= tries + 2, qPrintable(QStringLiteral("%1 %2").arg(requests).arg(tries)));
 
         // The main window as it was.
         QCOMPARE(windowState(w), before);
