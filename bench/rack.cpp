@@ -301,8 +301,9 @@ int show(const std::vector<std::string> &simOptions)
         return 1;
     win->closer.stop();
     win->w->move(0, 0);
-    win->r->move(win->w->frameGeometry().right() - 300, 40);
-    win->r->txtRackPeriod->setText(QStringLiteral("200"));
+    win->r->move(win->w->frameGeometry().right() - 540, 40);
+    win->r->txtRackStations->setText(QStringLiteral("1,7,42"));
+    win->r->txtRackPeriod->setText(QStringLiteral("100"));
     win->r->cboRackLimit[0]->setCurrentIndex(1);
     win->r->tblRackLimits->item(0, frmRack::LimLow)->setText(QStringLiteral("24"));
     win->r->tblRackLimits->item(0, frmRack::LimHigh)->setText(QStringLiteral("26"));

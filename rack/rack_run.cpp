@@ -165,6 +165,14 @@ std::optional<ReadDone> RackRun::answer(const std::uint8_t *bytes, std::size_t l
         st.humidity.add(st.values[1]);
         st.trace.add(now, st.values[0]);
         m_readThisRound.push_back(m_at);
+        // Fixed bounds are judged at once. Bounds about the median wait for
+        // the round's end; meanwhile the last round's median shows the state.
+        if (!within(st, Limit::Fixed, m_median)) {
+            st.state = State::OutOfLimit;
+            st.byState[int(State::OutOfLimit)].add(now);
+        } else if (m_medianTold && !within(st, Limit::Median, m_median)) {
+            st.state = State::OutOfLimit;
+        }
     } else {
         st.byState[int(state)].add(now);
     }
@@ -195,19 +203,26 @@ void RackRun::finishRound(TimeMs now)
     }
     // Of two readings the median lies halfway: it cannot tell which one
     // drifts, so a bound about it waits for three.
-    const bool medianTells = m_readThisRound.size() >= kMedianQuorum;
+    m_medianTold = m_readThisRound.size() >= kMedianQuorum;
     for (std::size_t i : m_readThisRound) {
         Station &st = m_stations[i];
-        for (int k = 0; k < kRows; ++k) {
-            if (m_plan.limits[std::size_t(k)].kind == Limit::Median && !medianTells)
-                continue;
-            if (!m_plan.limits[std::size_t(k)].holds(st.values[std::size_t(k)], *m_median[std::size_t(k)])) {
-                st.state = State::OutOfLimit;
-                st.byState[int(State::OutOfLimit)].add(st.lastReplyAt);
-                break;
-            }
-        }
+        if (!within(st, Limit::Fixed, m_median))
+            continue; // out already, and counted at its read
+        const bool out = m_medianTold && !within(st, Limit::Median, m_median);
+        st.state = out ? State::OutOfLimit : State::Normal;
+        if (out)
+            st.byState[int(State::OutOfLimit)].add(st.lastReplyAt);
     }
+}
+
+bool RackRun::within(const Station &st, Limit::Kind kind, const std::array<std::optional<double>, kRows> &median) const
+{
+    for (int k = 0; k < kRows; ++k) {
+        const Limit &l = m_plan.limits[std::size_t(k)];
+        if (l.kind == kind && !l.holds(st.values[std::size_t(k)], median[std::size_t(k)].value_or(0)))
+            return false;
+    }
+    return true;
 }
 
 int RackRun::roundDueInMs(TimeMs now) const

@@ -108,7 +108,9 @@ struct Station {
     bool passed() const;
 };
 
-// What a finished read was, for the caller to show and record.
+// What a finished read was, for the caller to show and record: the read's
+// own outcome (Normal for a good reply, whatever its limits say; the
+// station's state says that).
 struct ReadDone {
     std::size_t index = 0; // into stations()
     State state = State::NotRead;
@@ -154,6 +156,8 @@ public:
 
 private:
     void finishRound(TimeMs now);
+    // Whether the station's last reading keeps every bound of that kind.
+    bool within(const Station &st, Limit::Kind kind, const std::array<std::optional<double>, kRows> &median) const;
 
     Plan m_plan;
     std::vector<Station> m_stations;
@@ -168,6 +172,7 @@ private:
     TimeMs m_lastEnd = 0;
     TimeMs m_lastRoundMs = 0;
     std::array<std::optional<double>, kRows> m_median{};
+    bool m_medianTold = false; // the last round had a median to judge by
 };
 
 } // namespace zpv::rack

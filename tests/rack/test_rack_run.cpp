@@ -371,6 +371,75 @@ private slots:
         }
     }
 
+    // The state as a read leaves it, before its round is over: a fixed bound
+    // judged at once and counted, one about the median shown against the
+    // last round's median and counted only once its own round is judged.
+    void stateWithinTheRound_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<double>("low");
+        QTest::addColumn<double>("high");
+        QTest::addColumn<int>("countedAtRead");
+        QTest::newRow("fixed") << int(Limit::Fixed) << 20.0 << 25.5 << 1;
+        QTest::newRow("median") << int(Limit::Median) << -0.5 << 0.5 << 0;
+    }
+    void stateWithinTheRound()
+    {
+        QFETCH(int, kind);
+        QFETCH(double, low);
+        QFETCH(double, high);
+        QFETCH(int, countedAtRead);
+        // 3 is 25.03, 25.63, 26.23...: out of both bounds from its second read.
+        PlayedRack played("1,2,3+60,4");
+        Plan p = planFor(stationsOf(played));
+        p.limits[0] = {Limit::Kind(kind), low, high};
+        RackRun run(p);
+        TimeMs now = 0;
+        runRounds(run, played, 2, now);
+        const Station &st = run.stations()[2];
+        QCOMPARE(st.state, State::OutOfLimit);
+        QCOMPARE(st.byState[int(State::OutOfLimit)].count, 1);
+        // Round 3, up to station 3's read.
+        run.startRound(now);
+        for (int i = 0; i < 3; ++i) {
+            const Request req = run.current();
+            const auto bytes = played.answer(req, true);
+            const auto d = run.answer(bytes.data(), bytes.size(), 40, now += 40);
+            QVERIFY(d);
+            QCOMPARE(d->state, State::Normal); // the read itself was good
+        }
+        QVERIFY(run.inRound());
+        QCOMPARE(st.state, State::OutOfLimit);
+        QCOMPARE(st.byState[int(State::OutOfLimit)].count, 1 + countedAtRead);
+        QCOMPARE(run.stations()[1].state, State::Normal);
+        const Request last = run.current();
+        const auto bytes = played.answer(last, true);
+        run.answer(bytes.data(), bytes.size(), 40, now += 40);
+        QVERIFY(!run.inRound());
+        QCOMPARE(st.state, State::OutOfLimit);
+        QCOMPARE(st.byState[int(State::OutOfLimit)].count, 2);
+    }
+
+    // A median bound without a median to judge by, a round with fewer than
+    // three good readings, shows nothing out however far the last one was.
+    void medianShownOnlyWithAQuorum()
+    {
+        PlayedRack played("1,2x2,3+90");
+        Plan p = planFor(stationsOf(played), 0);
+        p.limits[0] = {Limit::Median, -0.5, 0.5};
+        RackRun run(p);
+        TimeMs now = 0;
+        runRounds(run, played, 2, now);
+        const Station &st = run.stations()[2];
+        QCOMPARE(st.state, State::OutOfLimit);
+        // 2 is silent from round 3: two readings, no median bound judged.
+        runRounds(run, played, 1, now);
+        QCOMPARE(run.stations()[1].state, State::NoReply);
+        QCOMPARE(st.state, State::Normal);
+        QCOMPARE(st.byState[int(State::OutOfLimit)].count, 1);
+        QCOMPARE(run.stations()[0].state, State::Normal);
+    }
+
     // The median over the round's good readings only: a dead station's
     // last good reading is no part of it.
     void medianLeavesOutFailedReads()
