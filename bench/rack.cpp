@@ -8,6 +8,8 @@
 //                           adds, the records detached as in the soak
 //   bench_rack hours N      the rack core alone, N hours of 247-station rounds
 //                           on a faked clock: its memory hour by hour
+//   bench_rack report PATH  a report of 32 stations (some drifting, one dead)
+//                           saved at PATH, to look at its pages
 //   bench_rack show [SIM OPTIONS...]
 //                           the windows with a run going, for screenshots
 #include "bench_support.h"
@@ -294,6 +296,23 @@ int benchHours(int hours)
     return 0;
 }
 
+// A run of 32 stations, 12 of them drifting and one dead, its report saved
+// at `path` (PDF, and CSV beside it): the pages to look at.
+int report(const QString &path)
+{
+    std::vector<std::string> options{"--steady", "--pace", "--stations", stationsText(1, 32), "--die", "32:2"};
+    for (int s = 3; s <= 25; s += 2)
+        options.insert(options.end(), {"--drift", std::to_string(s) + ":" + std::to_string(s % 4 == 1 ? -7 : 9)});
+    Windows win(options, 9600);
+    if (!win.ok(9600))
+        return 1;
+    win.r->cboRackLimit[0]->setCurrentIndex(2);
+    win.r->tblRackLimits->item(0, frmRack::LimLow)->setText(QStringLiteral("-0.5"));
+    win.r->tblRackLimits->item(0, frmRack::LimHigh)->setText(QStringLiteral("0.5"));
+    roundTimes(win.r, QStringLiteral("1-32"), 12, 0, 1);
+    return win.r->saveReport(path) ? 0 : 1;
+}
+
 int show(const std::vector<std::string> &simOptions)
 {
     auto win = std::make_unique<Windows>(simOptions, 9600);
@@ -327,8 +346,10 @@ int main(int argc, char **argv)
         return benchBig(argc > 2 ? std::max(10, std::atoi(argv[2])) : 600);
     if (mode == "hours")
         return benchHours(argc > 2 ? std::max(2, std::atoi(argv[2])) : 3);
+    if (mode == "report" && argc > 2)
+        return report(QString::fromLocal8Bit(argv[2]));
     if (mode == "show")
         return show(std::vector<std::string>(argv + 2, argv + argc));
-    std::fprintf(stderr, "usage: bench_rack round | big [SECONDS] | hours [N] | show [SIM OPTIONS...]\n");
+    std::fprintf(stderr, "usage: bench_rack round | big [SECONDS] | hours [N] | report PATH | show [SIM OPTIONS...]\n");
     return 2;
 }

@@ -303,9 +303,7 @@ void frmRack::cmdRackStart_Click()
     if (!plan)
         return;
     CommControl &line = m_link.line();
-    plan->rate = line.Settings().section(QLatin1Char(','), 0, 0).toInt();
-    if (plan->rate <= 0)
-        plan->rate = 9600;
+    plan->rate = lineRate();
     m_wasOpen = line.PortOpen();
     m_settings = line.Settings();
     m_threshold = line.RThreshold();
@@ -327,7 +325,7 @@ void frmRack::cmdRackStart_Click()
     for (int r = 0; r < tblRack->rowCount(); ++r)
         for (int c = 0; c < ColumnCount; ++c)
             tblRack->setItem(r, c, new QTableWidgetItem);
-    txtRackTimeout->setPlaceholderText(QStringLiteral("自动（%1）").arg(RackRun::defaultTimeoutMs(plan->rate)));
+    showDefaultTimeout(plan->rate);
     lblRackNote->setText(racktext::kPollingStopped);
     lblRackRound->clear();
     setRunning(true);
@@ -526,6 +524,25 @@ void frmRack::cmdRackRecordBrowse_Click()
     if (stem.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive))
         stem.chop(4);
     txtRackRecord->setText(stem);
+}
+
+int frmRack::lineRate() const
+{
+    const int rate = m_link.line().Settings().section(QLatin1Char(','), 0, 0).toInt();
+    return rate > 0 ? rate : 9600;
+}
+
+void frmRack::showDefaultTimeout(int rate)
+{
+    txtRackTimeout->setPlaceholderText(QStringLiteral("自动（%1）").arg(RackRun::defaultTimeoutMs(rate)));
+}
+
+void frmRack::showEvent(QShowEvent *event)
+{
+    // The rate may have changed in the main window since the window was last seen.
+    if (!running())
+        showDefaultTimeout(lineRate());
+    QWidget::showEvent(event);
 }
 
 void frmRack::closeEvent(QCloseEvent *event)

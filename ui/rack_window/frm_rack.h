@@ -64,9 +64,14 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void buildControls();
+    // The line's rate now, as its settings give it.
+    int lineRate() const;
+    // An empty time-out box says the wait it stands for at `rate`.
+    void showDefaultTimeout(int rate);
     void loadSettings();
     void saveSettings() const;
     std::optional<zpv::rack::Plan> readPlan();

@@ -134,10 +134,15 @@ private slots:
         QCOMPARE(r->cmdRackReport->text(), QStringLiteral("保存报告…"));
         QVERIFY(!r->cmdRackStop->isEnabled());
         QVERIFY(!r->cmdRackReport->isEnabled()); // no run yet
+        // Left empty, the time-out is the line's, as the search computes it.
+        QCOMPARE(r->txtRackTimeout->placeholderText(), QStringLiteral("自动（66）"));
         r->close();
         QVERIFY(!r->isVisible());
+        w.Combo2->setCurrentIndex(w.Combo2->findText(QStringLiteral("38400")));
+        w.Combo2_Click();
         QCOMPARE(openRack(w), r);
         QVERIFY(r->isVisible());
+        QCOMPARE(r->txtRackTimeout->placeholderText(), QStringLiteral("自动（36）"));
     }
 
     // Nothing starts, nothing goes on the line: the message says what is wrong.
