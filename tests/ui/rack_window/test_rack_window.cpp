@@ -43,6 +43,10 @@ using zpv::rack::State;
 
 namespace {
 
+// A clock for the rack's stamps that runs g_fakeStep a reading.
+qint64 g_fakeNow = 0;
+qint64 g_fakeStep = 0;
+
 frmRack *openRack(frmMain &w)
 {
     w.cmdRack->click();
@@ -423,6 +427,60 @@ private slots:
         for (const auto &row : t)
             covered |= row.size() > 2 && row[0] == "3" && std::stoi(row[2]) >= 2;
         QVERIFY(covered);
+    }
+
+    // A long run's recording starts a new file each hour or day, by the
+    // time its rounds end (a clock that runs minutes a reading).
+    void recordingSplits_data()
+    {
+        QTest::addColumn<int>("split");
+        QTest::addColumn<int>("stepMinutes");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<int>("stampFrom"); // the part of a row's time the name carries
+        QTest::addColumn<int>("stampLength");
+        QTest::newRow("hourly") << 1 << 5 << "^架B_(\\d{8})_(\\d{2})\\.csv$" << 0 << 13;
+        QTest::newRow("daily") << 2 << 180 << "^架B_(\\d{8})\\.csv$" << 0 << 10;
+    }
+    void recordingSplits()
+    {
+        QFETCH(int, split);
+        QFETCH(int, stepMinutes);
+        QFETCH(QString, pattern);
+        QFETCH(int, stampFrom);
+        QFETCH(int, stampLength);
+        Rig rig({"--steady", "--stations", "1,2"});
+        QVERIFY(rig.sim.ok());
+        QTemporaryDir dir;
+        frmRack *r = openRack(*rig.w);
+        auto *runner = r->findChild<RackRunner *>();
+        QVERIFY(runner);
+        g_fakeNow = 1767225000000; // 2026-12-31 23:50 UTC
+        g_fakeStep = qint64(stepMinutes) * 60000;
+        runner->setClock([]() -> zpv::rack::TimeMs { return g_fakeNow += g_fakeStep; });
+        r->txtRackStations->setText(QStringLiteral("1,2"));
+        r->txtRackPeriod->setText(QStringLiteral("20"));
+        r->txtRackRecord->setText(dir.filePath(QStringLiteral("架B")));
+        r->cboRackSplit->setCurrentIndex(split);
+        QVERIFY(runRounds(r, 8));
+        const int rounds = r->runner().run().roundsDone();
+        const QStringList names = QDir(dir.path()).entryList({QStringLiteral("架B*.csv")}, QDir::Files, QDir::Name);
+        QVERIFY2(names.size() >= 3, qPrintable(names.join(QLatin1Char(' '))));
+        int rows = 0;
+        for (const QString &name : names) {
+            const auto m = QRegularExpression(pattern).match(name);
+            QVERIFY2(m.hasMatch(), qPrintable(name));
+            const zpvtest::Table t = zpvtest::readCsvFile(dir.filePath(name));
+            QCOMPARE(t[0][1], std::string("站号")); // a header in each file, once
+            QVERIFY(t.size() >= 3);
+            for (std::size_t i = 1; i < t.size(); ++i)
+                QVERIFY(t[i][1] != "站号");
+            rows += int(t.size()) - 1;
+            // The round's last reading is in the file its time names.
+            QString stamp = QString::fromStdString(t.back()[0]).mid(stampFrom, stampLength);
+            stamp.remove(QLatin1Char('-')).replace(QLatin1Char(' '), QLatin1Char('_'));
+            QCOMPARE(stamp, m.captured(1) + (m.lastCapturedIndex() > 1 ? QLatin1Char('_') + m.captured(2) : QString()));
+        }
+        QCOMPARE(rows, 2 * rounds);
     }
 
     void settingsKept()
