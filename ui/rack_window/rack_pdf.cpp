@@ -2,7 +2,7 @@
 
 #include "records/time_stamp.h"
 
-#include <QFile>
+#include <QSaveFile>
 #include <QFont>
 #include <QFontMetrics>
 #include <QPageLayout>
@@ -192,8 +192,10 @@ void drawCharts(Pages &pages, const RackRun &run, int offsetMinutes)
 
 bool writeReportPdf(const QString &path, const RackRun &run, const ReportHead &head, QString *reason)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // Written beside its place and put there whole: a failed save leaves an
+    // earlier report as it was.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
         if (reason)
             *reason = file.errorString();
         return false;
@@ -206,6 +208,7 @@ bool writeReportPdf(const QString &path, const RackRun &run, const ReportHead &h
                                      QPageLayout::Millimeter));
     QPainter p;
     if (!p.begin(&writer)) {
+        file.cancelWriting();
         if (reason)
             *reason = QStringLiteral("无法生成 PDF");
         return false;
@@ -249,8 +252,7 @@ bool writeReportPdf(const QString &path, const RackRun &run, const ReportHead &h
         drawCharts(pages, run, head.offsetMinutes);
     }
     p.end();
-    file.close();
-    if (file.error() != QFileDevice::NoError) {
+    if (!file.commit()) {
         if (reason)
             *reason = file.errorString();
         return false;

@@ -427,6 +427,19 @@ private slots:
         for (const auto &row : t)
             covered |= row.size() > 2 && row[0] == "3" && std::stoi(row[2]) >= 2;
         QVERIFY(covered);
+
+        // A report that cannot be put in its place says so and leaves
+        // neither a piece of itself nor its temporary file behind.
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("busy.pdf")));
+        messages.clear();
+        QVERIFY(!r->saveReport(dir.filePath(QStringLiteral("busy.pdf"))));
+        QCOMPARE(messages.texts(), QStringList{racktext::kReportFailed});
+        QVERIFY(QFileInfo(dir.filePath(QStringLiteral("busy.pdf"))).isDir());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 (QStringList{QStringLiteral("r.csv"), QStringLiteral("r.pdf")}));
+        messages.clear();
+        QVERIFY(!r->saveReport(dir.filePath(QStringLiteral("no/such/folder/r.pdf"))));
+        QCOMPARE(messages.texts(), QStringList{racktext::kReportFailed});
     }
 
     // A long run's recording starts a new file each hour or day, by the
