@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include "codec/line_format.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -57,7 +59,7 @@ QString takeValue(const QByteArray &option, const QByteArray &value, ReadOnceOpt
             return QStringLiteral("--station %1: stations are 1 to 249").arg(v);
         o.station = n;
     } else {
-        if (!number || !(n == 2400 || n == 4800 || n == 9600 || n == 19200 || n == 38400))
+        if (!number || !zpv::isControllerRate(n))
             return QStringLiteral("--baud %1: the controller runs at 2400, 4800, 9600, 19200 or 38400").arg(v);
         o.baud = n;
     }

@@ -15,7 +15,7 @@
 #include "bench_support.h"
 
 #include "codec/crc16.h"
-#include "find/line_timing.h"
+#include "codec/line_format.h"
 #include "rack/rack_run.h"
 #include "serial/comm_control.h"
 #include "app_setup.h"
@@ -133,8 +133,9 @@ int benchRound()
 {
     const std::string name = "30 rack round";
     constexpr int kStations = 32, kRate = 9600, kTurnaround = 2, kTimeout = 50, kRetries = 1;
-    const double request = zpv::find::lineTimeMs(kRequestBytes, kRate);
-    const double reply = zpv::find::lineTimeMs(kReplyBytes, kRate);
+    const zpv::LineFormat line = zpv::controllerFormat(kRate);
+    const double request = zpv::lineTimeMs(kRequestBytes, line);
+    const double reply = zpv::lineTimeMs(kReplyBytes, line);
     const std::string turnaround = std::to_string(kTurnaround);
     {
         Windows win({"--steady", "--pace", "--delay", turnaround, "--stations", stationsText(1, kStations)}, kRate);
@@ -146,7 +147,7 @@ int benchRound()
         // What a pty carries of it: no line time for the request, the paced
         // reply's last byte 30 character times after its first; the frame gap
         // the line needs between frames on top.
-        const double pty = kStations * (zpv::find::frameGapMs(kRate) + kTurnaround + 30 * 10000.0 / kRate);
+        const double pty = kStations * (zpv::frameGapMs(line) + kTurnaround + 30 * 10000.0 / kRate);
         bench::row(name, "rounds timed (32 stations at 9600, back to back)", std::to_string(times.size()), "10",
                    bench::verdict(times.size() == 10));
         bench::row(name, "a round of 32 (median)", bench::fmt("%.1f ms", round),

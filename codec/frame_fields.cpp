@@ -6,8 +6,6 @@ namespace zpv {
 
 namespace {
 
-bool isRead(std::uint8_t function) { return function == 3 || function == 4; }
-
 // The fields at bytes 2..5 of a frame that holds them.
 void takeWords(FrameCheck &c, const std::uint8_t *bytes, std::size_t len)
 {
@@ -32,30 +30,15 @@ FrameCheck headOf(const std::uint8_t *bytes, std::size_t len)
 
 } // namespace
 
-std::size_t expectedReplyLength(const std::uint8_t *request, std::size_t len)
-{
-    if (len < 6)
-        return 0;
-    switch (request[1]) {
-    case 3:
-    case 4:
-        return 2 * std::size_t(word(request, 4)) + 5;
-    case 6:
-        return 8;
-    default:
-        return 0;
-    }
-}
-
 FrameCheck checkRequest(const std::uint8_t *bytes, std::size_t len)
 {
     FrameCheck c = headOf(bytes, len);
     if (c.tooShort)
         return c;
-    if (isRead(c.function) || c.function == 6)
+    if (isReadFunction(c.function) || c.function == kWriteSingle)
         takeWords(c, bytes, len);
-    c.expectedLength = 8;
-    c.lengthWrong = len != 8;
+    c.expectedLength = kRequestLength;
+    c.lengthWrong = len != kRequestLength;
     return c;
 }
 
@@ -64,17 +47,19 @@ FrameCheck checkReply(const std::uint8_t *bytes, std::size_t len, const std::opt
     FrameCheck c = headOf(bytes, len);
     if (c.tooShort)
         return c;
+    // An exception and a read reply tell their own length; any other reply
+    // has it only from a request of the same function.
     if (c.function & kExceptionBit) {
         c.exception = true;
         c.exceptionCode = bytes[2];
-        c.expectedLength = 5;
-    } else if (isRead(c.function)) {
+        c.expectedLength = wholeFrameLength(bytes, len);
+    } else if (isReadFunction(c.function)) {
         c.byteCount = bytes[2];
-        c.expectedLength = std::size_t(bytes[2]) + 5;
+        c.expectedLength = wholeFrameLength(bytes, len);
     } else if (lastRequest && lastRequest->len >= 2 && lastRequest->bytes[1] == c.function) {
         c.expectedLength = expectedReplyLength(lastRequest->bytes, lastRequest->len);
     }
-    if (c.function == 6)
+    if (c.function == kWriteSingle)
         takeWords(c, bytes, len);
     c.lengthWrong = c.expectedLength != 0 && len != c.expectedLength;
     // Bytes after a whole frame (noise, a second reply) leave its own CRC standing.

@@ -1,5 +1,7 @@
 #pragma once
 #include "codec/crc16.h"
+#include "codec/frame_length.h"
+#include "codec/function_codes.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -8,8 +10,6 @@
 // The fields of a Modbus RTU request or reply on the line, and whether they
 // hold together: station, function, register and count, exception, length, CRC.
 namespace zpv {
-
-constexpr std::uint8_t kExceptionBit = 0x80;
 
 // The big-endian 16-bit field at byte `at` of a frame.
 inline unsigned word(const std::uint8_t *b, std::size_t at) { return unsigned(b[at]) << 8 | b[at + 1]; }
@@ -54,8 +54,5 @@ struct RequestView {
 FrameCheck checkRequest(const std::uint8_t *bytes, std::size_t len);
 // lastRequest: the request sent before this block, if any.
 FrameCheck checkReply(const std::uint8_t *bytes, std::size_t len, const std::optional<RequestView> &lastRequest);
-
-// The number of bytes a full reply to this request has (0: none expected).
-std::size_t expectedReplyLength(const std::uint8_t *request, std::size_t len);
 
 } // namespace zpv

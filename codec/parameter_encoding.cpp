@@ -1,6 +1,8 @@
 #include "codec/parameter_encoding.h"
 
+#include "codec/line_format.h"
 #include "codec/number_text.h"
+#include "codec/register_map.h"
 
 namespace zpv {
 
@@ -17,15 +19,16 @@ ParameterEncoding encodeParameter(int index, std::string_view text)
         return out;
     }
     float v = *parsed;
-    if (index == 6 && !(v >= -10.0f && v <= 10.0f)) {
+    const int reg = registerOfWriteIndex(index);
+    if (reg == kRowHumHysteresis && !(v >= -10.0f && v <= 10.0f)) {
         out.refusal = WriteRefusal::HysteresisRange;
         return out;
     }
-    if (index == 9 && !(v == 2400.0f || v == 4800.0f || v == 9600.0f || v == 19200.0f || v == 38400.0f)) {
+    if (reg == kRowRate && !isControllerRate(v)) {
         out.refusal = WriteRefusal::BaudRate;
         return out;
     }
-    if (index >= 0 && index <= 7) {
+    if (reg >= 0 && kRegisterMap[std::size_t(reg)].scaling == Scaling::Setting) {
         v = v * 100.0f;
         if (v < 0.0f)
             v = v + 65535.0f;

@@ -2,6 +2,7 @@
 
 #include "codec/hex_text.h"
 #include "codec/number_text.h"
+#include "codec/register_map.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -60,25 +61,8 @@ struct RowReading {
 
 RowReading rowReading(int row, std::int32_t v)
 {
-    if (v >= 65535)
-        v = 0;
-    switch (row) {
-    case 0:
-    case 1:
-        // The measured values: everything above 20000 is a negative reading.
-        if (v > 20000)
-            v -= 65535;
-        return {v, true};
-    case 2:
-    case 11:
-    case 12:
-        return {v, false};
-    default:
-        // Settings: 32768 itself stays positive.
-        if (v > 32768)
-            v -= 65536;
-        return {v, true};
-    }
+    const bool whole = row >= 0 && row < kRegisterCount && !kRegisterMap[std::size_t(row)].hundredths();
+    return {signedWord(row, v), !whole};
 }
 
 // Row `row`'s text for v, written backwards to end at `end`.

@@ -1,4 +1,6 @@
 #pragma once
+#include "codec/function_codes.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -15,13 +17,6 @@ struct ReplyUpdate {
     std::array<std::optional<std::string>, 13> rows;  // parameter rows 0..12
     std::array<std::optional<double>, 13> values;     // the numbers those rows show
     std::optional<std::string> addressText;           // both address boxes
-};
-
-// Reply kinds the requests announce.
-enum ReplyKindValue : std::int16_t {
-    kReplyRegisterRead = 1,
-    kReplyAddressChange = 5,
-    kReplyAddressRead = 6, // also the parameter write's echo
 };
 
 // Decodes one received block under the kind the last request left. startText is

@@ -14,19 +14,13 @@ std::vector<int> ratesCurrentFirst(int current)
     return out;
 }
 
-double lineTimeMs(int bytes, int baud)
-{
-    return baud > 0 ? bytes * 10.0 * 1000.0 / baud : 0.0;
-}
+double lineTimeMs(int bytes, int baud) { return zpv::lineTimeMs(bytes, controllerFormat(baud)); }
 
 int defaultTimeoutMs(int requestBytes, int replyBytes, int baud)
 {
     return int(std::ceil(lineTimeMs(requestBytes, baud) + lineTimeMs(replyBytes, baud))) + kTurnaroundMs;
 }
 
-int frameGapMs(int baud)
-{
-    return std::max(2, int(std::ceil(lineTimeMs(1, baud) * 3.5)));
-}
+int frameGapMs(int baud) { return zpv::frameGapMs(controllerFormat(baud)); }
 
 } // namespace zpv::find

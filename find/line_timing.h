@@ -1,18 +1,18 @@
 #pragma once
-#include <array>
+#include "codec/line_format.h"
+
 #include <vector>
 
 namespace zpv::find {
 
-// The controller's five line speeds, in the order the window lists them.
-constexpr std::array<int, 5> kRates = {2400, 4800, 9600, 19200, 38400};
+using zpv::kRates;
 
 // The five rates with `current` first, the others in list order after it;
 // a rate that is not one of the five leaves the list order as it is.
 std::vector<int> ratesCurrentFirst(int current);
 
-// Milliseconds `bytes` characters hold the line at `baud`: start bit, eight
-// data bits, stop bit.
+// Milliseconds `bytes` characters hold the line at `baud` in the
+// controller's format.
 double lineTimeMs(int bytes, int baud);
 
 // The controller's turnaround plus what a USB adapter and the scheduler add
@@ -23,8 +23,8 @@ constexpr int kTurnaroundMs = 25;
 // reply's line time plus the turnaround allowance, whole milliseconds up.
 int defaultTimeoutMs(int requestBytes, int replyBytes, int baud);
 
-// The silence that has to separate two frames (3.5 characters), at least
-// 2 ms, whole milliseconds up.
+// The silence that has to separate two frames at `baud` in the controller's
+// format.
 int frameGapMs(int baud);
 
 } // namespace zpv::find

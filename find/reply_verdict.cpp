@@ -1,24 +1,17 @@
 #include "find/reply_verdict.h"
 
 #include "codec/frame_fields.h"
+#include "codec/frame_length.h"
 
 namespace zpv::find {
 
-namespace {
-
-constexpr std::uint8_t kReadHolding = 3;
-
-} // namespace
-
 std::size_t wholeReplyLength(const std::uint8_t *bytes, std::size_t len)
 {
-    if (len < 2)
+    // Every request of a search is a holding read: a frame of another
+    // function answers none of them.
+    if (len < 2 || (bytes[1] & ~kExceptionBit) != kReadHolding)
         return 0;
-    if (bytes[1] == (kReadHolding | kExceptionBit))
-        return 5;
-    if (bytes[1] == kReadHolding && len >= 3)
-        return 5u + bytes[2];
-    return 0;
+    return wholeFrameLength(bytes, len);
 }
 
 ReplyCheck judgeReply(const std::uint8_t *bytes, std::size_t len)

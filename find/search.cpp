@@ -1,5 +1,7 @@
 #include "find/search.h"
 
+#include "codec/frame_length.h"
+#include "codec/register_map.h"
 #include "codec/reply_decoder.h"
 
 #include <algorithm>
@@ -9,11 +11,9 @@ namespace zpv::find {
 
 namespace {
 
-constexpr int kRegisterCount = 13;
-
 Frame readFrame(int station, int count)
 {
-    Frame f = readRegistersFrame(std::uint8_t(station), 3, 0, std::uint8_t(count));
+    Frame f = readRegistersFrame(std::uint8_t(station), kReadHolding, 0, std::uint8_t(count));
     completeFrame(f);
     return f;
 }
@@ -53,14 +53,14 @@ Search Search::fullScan(const ScanRange &range, TryLimits limits)
 
 int Search::replyBytesFor(Kind kind)
 {
-    return kind == Kind::Confirm ? 5 + 2 * kRegisterCount : 7;
+    return int(readReplyLength(kind == Kind::Confirm ? kRegisterCount : 1));
 }
 
 int Search::waitFor(const Slot &slot) const
 {
     const int reply = replyBytesFor(slot.kind);
-    const int timeout = m_limits.timeoutMs > 0 ? m_limits.timeoutMs : defaultTimeoutMs(8, reply, slot.rate);
-    return int(std::ceil(lineTimeMs(8, slot.rate))) + timeout;
+    const int timeout = m_limits.timeoutMs > 0 ? m_limits.timeoutMs : defaultTimeoutMs(int(kRequestLength), reply, slot.rate);
+    return int(std::ceil(lineTimeMs(int(kRequestLength), slot.rate))) + timeout;
 }
 
 Try Search::current() const

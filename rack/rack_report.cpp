@@ -9,10 +9,6 @@
 
 namespace zpv::rack {
 
-const std::array<const char *, kRows> kRowNames = {"温度值", "湿度值", "继电状态", "温度上限", "温度下限",
-                                                   "温度回差", "温度校正", "湿度上限", "湿度下限", "湿度回差",
-                                                   "湿度校正", "控制模式", "波特率"};
-
 namespace {
 
 std::string fixed2(double v)
@@ -87,7 +83,7 @@ std::string limitsText(const Limits &limits)
             continue;
         if (!out.empty())
             out += "；";
-        out += std::string(kRowNames[std::size_t(k)]) + " " + t;
+        out += std::string(kRegisterMap[std::size_t(k)].name) + " " + t;
     }
     return out.empty() ? "无" : out;
 }
@@ -207,8 +203,8 @@ std::string reportCsv(const RackRun &run, const ReportHead &head)
 std::string recordingHeader()
 {
     std::vector<std::string> c = {"时间", "站号", "状态"};
-    for (const char *name : kRowNames)
-        c.push_back(name);
+    for (const RegisterInfo &r : kRegisterMap)
+        c.push_back(r.name);
     return "\xEF\xBB\xBF" + rec::csvLine(c);
 }
 

@@ -7,9 +7,6 @@
 
 namespace zpv::rack {
 
-// The thirteen rows' names as the main window captions them.
-extern const std::array<const char *, kRows> kRowNames;
-
 // "正常", "超限", "无应答", "异常应答", "CRC 错误"; "未读" before the first read.
 std::string stateText(State s);
 

@@ -1,6 +1,7 @@
 #include "rack/rack_run.h"
 
 #include "codec/frame_fields.h"
+#include "codec/line_format.h"
 #include "codec/reply_decoder.h"
 #include "find/line_timing.h"
 #include "find/reply_verdict.h"
@@ -132,9 +133,10 @@ Request RackRun::current() const
     completeFrame(r.frame);
     // Every frame on the line, a reply from another station too, needs
     // 3.5 characters of silence after it before the next request.
-    r.sendAfterMs = m_trafficSeen ? find::frameGapMs(m_plan.rate) : 0;
+    const LineFormat line = controllerFormat(m_plan.rate);
+    r.sendAfterMs = m_trafficSeen ? frameGapMs(line) : 0;
     const int timeout = m_plan.timeoutMs > 0 ? m_plan.timeoutMs : defaultTimeoutMs(m_plan.rate);
-    r.waitMs = int(std::ceil(find::lineTimeMs(kRequestBytes, m_plan.rate))) + timeout;
+    r.waitMs = int(std::ceil(lineTimeMs(kRequestBytes, line))) + timeout;
     return r;
 }
 

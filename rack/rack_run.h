@@ -1,4 +1,6 @@
 #pragma once
+#include "codec/frame_length.h"
+#include "codec/register_map.h"
 #include "codec/request_frame.h"
 
 #include <array>
@@ -12,10 +14,10 @@ namespace zpv::rack {
 // Milliseconds since the epoch, as the caller's clock gives them.
 using TimeMs = std::int64_t;
 
-constexpr int kRows = 13;
-// The reply to a read of the thirteen registers.
-constexpr int kReplyBytes = 5 + 2 * kRows;
-constexpr int kRequestBytes = 8;
+constexpr int kRows = kRegisterCount;
+// The reply to a read of the thirteen registers, and the request.
+constexpr int kReplyBytes = int(readReplyLength(kRows));
+constexpr int kRequestBytes = int(kRequestLength);
 
 // What a station's last read came to. The last three are failed reads.
 enum class State {

@@ -1,5 +1,7 @@
 #include "records/frame_note.h"
 
+#include "codec/function_codes.h"
+
 #include <cstdio>
 
 namespace zpv::rec {
@@ -9,9 +11,9 @@ namespace {
 const char *functionName(std::uint8_t function)
 {
     switch (function & ~kExceptionBit) {
-    case 3: return "读寄存器";
-    case 4: return "读输入寄存器";
-    case 6: return "写寄存器";
+    case kReadHolding: return "读寄存器";
+    case kReadInput: return "读输入寄存器";
+    case kWriteSingle: return "写寄存器";
     default: return "其他功能";
     }
 }
@@ -60,7 +62,7 @@ std::string requestNote(const std::uint8_t *bytes, std::size_t len)
         return "帧过短";
     std::string out = "站号 " + std::to_string(c.station) + " · " + hex2(c.function) + " " + functionName(c.function);
     if (c.address) {
-        if (c.function == 6)
+        if (c.function == kWriteSingle)
             out += " · 寄存器 " + hex4(*c.address) + " · 值 " + std::to_string(*c.quantity);
         else
             out += " · 起始 " + std::to_string(*c.address) + " · 数量 " + std::to_string(*c.quantity);

@@ -1,6 +1,7 @@
 #include "records/line_stats.h"
 
 #include "codec/frame_fields.h"
+#include "codec/function_codes.h"
 
 #include <algorithm>
 
@@ -13,16 +14,10 @@ namespace {
 // as they came.
 std::size_t frameLength(const std::string &f)
 {
-    if (f.size() < 2)
-        return 0;
-    const auto function = std::uint8_t(f[1]);
-    if (function & kExceptionBit)
-        return 5;
-    if (function == 3 || function == 4)
-        return f.size() >= 3 ? std::size_t(std::uint8_t(f[2])) + 5 : 0;
-    if (function == 6)
-        return 8;
-    return f.size();
+    const auto *b = reinterpret_cast<const std::uint8_t *>(f.data());
+    if (f.size() >= 2 && !lengthFromHeader(b[1]))
+        return f.size();
+    return wholeFrameLength(b, f.size());
 }
 } // namespace
 
@@ -46,7 +41,7 @@ void LineStats::onRequest(TimeUs t, const std::uint8_t *bytes, std::size_t len)
     }
     ++m_requests;
     m_missing += m_matcher.onRequest(t, bytes, len).size();
-    if (const FrameCheck c = checkRequest(bytes, len); c.quantity && c.function != 6)
+    if (const FrameCheck c = checkRequest(bytes, len); c.quantity && c.function != kWriteSingle)
         m_lastReadCount = int(*c.quantity);
     if (m_havePeriod) {
         const std::int64_t gap = t - m_lastRequestTime;

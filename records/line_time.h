@@ -1,16 +1,12 @@
 #pragma once
+#include "codec/line_format.h"
+
 #include <optional>
-#include <string_view>
 
 namespace zpv::rec {
 
-// Bits one character takes on the line for a settings text such as
-// "9600,N,8,1": start bit, data bits, parity bit, stop bits.
-struct LineFormat {
-    int baud = 9600;
-    int bitsPerChar = 10;
-};
-std::optional<LineFormat> parseLineFormat(std::string_view settings);
+using zpv::LineFormat;
+using zpv::parseLineFormat;
 
 // Milliseconds a read of `count` registers holds a half-duplex line: the
 // 8-byte request, the 2 x count + 5 byte reply and two 3.5-character gaps.

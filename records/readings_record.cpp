@@ -2,12 +2,6 @@
 
 namespace zpv::rec {
 
-const RowLabel kRowLabels[kRowCount] = {
-    {"温度值", "℃"},   {"湿度值", "%RH"},   {"继电状态", ""},    {"温度上限", "℃"},    {"温度下限", "℃"},
-    {"温度回差", "℃"}, {"温度校正", "℃"},   {"湿度上限", "%RH"}, {"湿度下限", "%RH"},  {"湿度回差", "%RH"},
-    {"湿度校正", "%RH"}, {"控制模式", ""},  {"波特率", "bit/s"},
-};
-
 std::uint32_t ReadingsRecord::idOf(const std::string &text, int k)
 {
     // Most rows repeat the row before: no lookup for those.

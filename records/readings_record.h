@@ -1,5 +1,6 @@
 #pragma once
 #include "codec/frame_verdict.h"
+#include "codec/register_map.h"
 #include "records/time_stamp.h"
 
 #include <array>
@@ -12,15 +13,13 @@
 
 namespace zpv::rec {
 
-constexpr int kRowCount = 13;
+constexpr int kRowCount = kRegisterCount;
 using RowTextArray = std::array<std::string, kRowCount>;
 
-// What each of the thirteen rows holds and its unit ("" for none).
-struct RowLabel {
-    const char *name;
-    const char *unit;
-};
-extern const RowLabel kRowLabels[kRowCount];
+// What each of the thirteen rows holds and its unit ("" for none): the
+// register map's names and units, the records' column heads.
+using RowLabel = RegisterInfo;
+inline constexpr const auto &kRowLabels = kRegisterMap;
 
 // What the readings record holds, as a plain copyable table: each row is a
 // time and thirteen numbers of texts kept once each. A controller shows few

@@ -1,5 +1,7 @@
 #include "serial/comm_control.h"
 
+#include "codec/line_format.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaMethod>
@@ -41,46 +43,15 @@ bool CommControl::setCommPort(std::int16_t n)
 
 bool CommControl::parseSettings(const QString &text, LineSettings *out)
 {
-    const QStringList parts = text.split(QLatin1Char(','));
-    if (parts.size() != 4)
+    const auto f = zpv::parseLineFormat(text.toStdString());
+    if (!f)
         return false;
-    LineSettings s;
-    const QString baud = parts[0].trimmed();
-    if (baud.isEmpty() || baud.size() > 7)
-        return false;
-    for (QChar c : baud)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    s.baud = baud.toInt();
-    if (s.baud < 50 || s.baud > 4000000)
-        return false;
-
-    const QString parity = parts[1].trimmed().toUpper();
-    if (parity == QLatin1String("N"))
-        s.parity = QSerialPort::NoParity;
-    else if (parity == QLatin1String("E"))
-        s.parity = QSerialPort::EvenParity;
-    else if (parity == QLatin1String("O"))
-        s.parity = QSerialPort::OddParity;
-    else
-        return false;
-
-    const QString data = parts[2].trimmed();
-    if (data == QLatin1String("8"))
-        s.dataBits = QSerialPort::Data8;
-    else if (data == QLatin1String("7"))
-        s.dataBits = QSerialPort::Data7;
-    else
-        return false;
-
-    const QString stop = parts[3].trimmed();
-    if (stop == QLatin1String("1"))
-        s.stopBits = QSerialPort::OneStop;
-    else if (stop == QLatin1String("2"))
-        s.stopBits = QSerialPort::TwoStop;
-    else
-        return false;
-    *out = s;
+    out->baud = f->rate;
+    out->parity = f->parity == zpv::Parity::Even ? QSerialPort::EvenParity
+        : f->parity == zpv::Parity::Odd          ? QSerialPort::OddParity
+                                                 : QSerialPort::NoParity;
+    out->dataBits = f->dataBits == 7 ? QSerialPort::Data7 : QSerialPort::Data8;
+    out->stopBits = f->stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop;
     return true;
 }
 

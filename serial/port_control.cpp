@@ -1,5 +1,7 @@
 #include "serial/port_control.h"
 
+#include "codec/line_format.h"
+
 #include "serial/comm_control.h"
 
 PortControl::PortControl(CommControl &comm, PortState &state, PortView &view)
@@ -9,7 +11,7 @@ PortControl::PortControl(CommControl &comm, PortState &state, PortView &view)
 
 QString PortControl::settingsText(std::int32_t rate)
 {
-    return QString::number(rate) + QStringLiteral(",N,8,1");
+    return QString::fromStdString(zpv::lineFormatText(zpv::controllerFormat(rate)));
 }
 
 void PortControl::selectPort(int listIndex)

@@ -1,20 +1,21 @@
 #include "sim/modbus_slave.h"
 
 #include "codec/crc16.h"
+#include "codec/function_codes.h"
+#include "codec/request_frame.h"
 
 namespace zpvsim {
 
 namespace {
 
-constexpr std::uint8_t kReadHolding = 3;
-constexpr std::uint8_t kWriteSingle = 6;
+using zpv::kAddressReadStation;
+using zpv::kReadHolding;
+using zpv::kWriteSingle;
 
 constexpr std::uint8_t kIllegalFunction = 1;
 constexpr std::uint8_t kIllegalAddress = 2;
 constexpr std::uint8_t kIllegalValue = 3;
 
-// The address read is sent to this station whatever the controller's own is.
-constexpr std::uint8_t kAddressReadStation = 250;
 constexpr std::uint8_t kHighestAddress = 250;
 constexpr std::uint16_t kMaxReadCount = 125; // Modbus limit for function 3
 
@@ -132,7 +133,7 @@ SlaveReply ModbusSlave::writeRegister(const zpv::Frame &request, std::uint16_t r
 SlaveReply ModbusSlave::exception(std::uint8_t function, std::uint8_t code) const
 {
     SlaveReply reply;
-    reply.bytes = {m_address, static_cast<std::uint8_t>(function | 0x80), code};
+    reply.bytes = {m_address, static_cast<std::uint8_t>(function | zpv::kExceptionBit), code};
     appendCrc(reply.bytes);
     return reply;
 }

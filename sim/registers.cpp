@@ -1,5 +1,7 @@
 #include "sim/registers.h"
 
+#include "codec/line_format.h"
+
 #include <algorithm>
 
 namespace zpvsim {
@@ -24,7 +26,7 @@ bool relayAfter(bool engaged, bool pastOn, bool pastOff)
 
 bool isSupportedBaud(unsigned baud)
 {
-    return baud == 2400 || baud == 4800 || baud == 9600 || baud == 19200 || baud == 38400;
+    return zpv::isControllerRate(baud);
 }
 
 int decodeSigned(std::uint16_t word)

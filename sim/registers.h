@@ -1,4 +1,6 @@
 #pragma once
+#include "codec/register_map.h"
+
 #include <array>
 #include <cstdint>
 
@@ -19,7 +21,7 @@ enum Register : int {
     kHumCorrection = 10,
     kMode = 11,            // 1 heating + humidifying, 2 cooling + dehumidifying
     kBaud = 12,
-    kRegisterCount = 13,
+    kRegisterCount = zpv::kRegisterCount,
 };
 
 enum class WriteResult { Stored, NotWritable, BadValue };

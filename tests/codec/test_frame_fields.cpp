@@ -129,26 +129,6 @@ private slots:
                                       std::size_t(bytes.size()), last)),
                  found);
     }
-
-    void replyLengths_data()
-    {
-        QTest::addColumn<QString>("request");
-        QTest::addColumn<int>("length");
-        QTest::newRow("read 13") << kRead13 << 31;
-        QTest::newRow("read 1") << QStringLiteral("01 03 00 00 00 01") << 7;
-        QTest::newRow("read inputs 2") << QStringLiteral("01 04 00 00 00 02") << 9;
-        QTest::newRow("write") << QStringLiteral("01 06 00 0A 01 F4") << 8;
-        QTest::newRow("other function") << QStringLiteral("00 10 00 01 00 05") << 0;
-        QTest::newRow("too short") << QStringLiteral("01 03 00 00 00") << 0;
-    }
-
-    void replyLengths()
-    {
-        QFETCH(QString, request);
-        QFETCH(int, length);
-        const std::vector<std::uint8_t> b = bytesFromHex(request);
-        QCOMPARE(expectedReplyLength(b.data(), b.size()), std::size_t(length));
-    }
 };
 
 QTEST_APPLESS_MAIN(TestFrameFields)

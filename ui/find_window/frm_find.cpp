@@ -1,5 +1,6 @@
 #include "frm_find.h"
 
+#include "codec/line_format.h"
 #include "serial/comm_control.h"
 #include "find_link.h"
 #include "find_texts.h"
@@ -233,7 +234,8 @@ void frmFind::cmdFindQuick_Click()
     const auto limits = readLimits(false);
     if (!limits)
         return;
-    const int current = m_link.line().Settings().section(QLatin1Char(','), 0, 0).toInt();
+    const auto line = zpv::parseLineFormat(m_link.line().Settings().toStdString());
+    const int current = line ? line->rate : 0;
     begin(Search::quickFind(current, limits->tries), ratesCurrentFirst(current), 250, 250);
 }
 

@@ -1,6 +1,7 @@
 #include "frm_main.h"
 
 #include "codec/address_change.h"
+#include "codec/function_codes.h"
 #include "serial/comm_control.h"
 #include "messages.h"
 #include "text_display.h"
@@ -30,7 +31,7 @@ void frmMain::cmdChangeID_Click()
         break;
     }
 
-    state.ReplyKind = 5;
+    state.ReplyKind = zpv::kReplyAddressChange;
     showText(txtState, QString());
     receiveReset();
     zpv::Frame frame = zpv::addressChangeFrame(change.oldAddress, change.newAddress);
@@ -44,7 +45,7 @@ void frmMain::cmdChangeID_Click()
 
 void frmMain::cmdReadAdd_Click()
 {
-    state.ReplyKind = 6;
+    state.ReplyKind = zpv::kReplyAddressRead;
     showText(txtState, QString());
     state.CmdText.clear();
     receiveReset();

@@ -123,6 +123,11 @@ public:
 
 private:
     void buildControls();
+    // One per frame, in the design's stacking order.
+    void buildSerialFrame();    // Frame5
+    void buildModbusFrame();    // Frame10
+    void buildAddressFrame();   // Frame12
+    void buildParameterFrame(); // Frame3
     void selectComboEntry(QComboBox *combo, int index, void (frmMain::*handler)());
 
     // PortView

@@ -2,6 +2,8 @@
 // are in twips, 15 to a pixel at 96 dpi, relative to the enclosing frame.
 #include "frm_main.h"
 
+#include "codec/register_map.h"
+
 #include "border_caption_style.h"
 #include "bounded_undo.h"
 #include "backdrop.h"
@@ -131,6 +133,18 @@ void frmMain::buildControls()
     setPalette(pal);
     setAutoFillBackground(true);
 
+    buildSerialFrame();
+    buildModbusFrame();
+    buildAddressFrame();
+    buildParameterFrame();
+
+    // Every single-line box, those of the list boxes too.
+    for (QLineEdit *e : findChildren<QLineEdit *>())
+        boundUndo(e);
+}
+
+void frmMain::buildSerialFrame()
+{
     // Frame5: serial settings
     Frame5 = frame(this, QStringLiteral("Frame5"), QStringLiteral("串口设置"), 120, 120, 2415, 7935);
     Label3 = label(Frame5, QStringLiteral("Label3"), QStringLiteral("串口号"), 360, 240, 1092, 252);
@@ -194,7 +208,10 @@ void frmMain::buildControls()
     cmdRecords = button(Frame5, QStringLiteral("cmdRecords"), QStringLiteral("记录与曲线"), 120, 6600, 2175);
     cmdFind = button(Frame5, QStringLiteral("cmdFind"), QStringLiteral("查找设备"), 120, 7095, 1050);
     cmdRack = button(Frame5, QStringLiteral("cmdRack"), QStringLiteral("多站巡检"), 1245, 7095, 1050);
+}
 
+void frmMain::buildModbusFrame()
+{
     // Frame10: Modbus settings. Each caption first, so its box lies over it.
     Frame10 = frame(this, QStringLiteral("Frame10"), QStringLiteral("MODBUS设置"), 2640, 120, 7095, 735);
     Label8[0] = label(Frame10, indexed("Label8", 0), QStringLiteral("设备地址"), 120, 360, 855);
@@ -205,7 +222,10 @@ void frmMain::buildControls()
     txtStartID = box(Frame10, QStringLiteral("txtStartID"), QStringLiteral("0"), 3600, 360, 495);
     Label8[2] = label(Frame10, indexed("Label8", 2), QStringLiteral("数据长度"), 4320, 360, 735);
     txtDataLength = box(Frame10, QStringLiteral("txtDataLength"), QString(), 5040, 360, 495);
+}
 
+void frmMain::buildAddressFrame()
+{
     // Frame12: device address change. The two boxes sit in the caption's gaps.
     Frame12 = frame(this, QStringLiteral("Frame12"), QStringLiteral("设备地址修改操作"), 2640, 960, 7095, 1095);
     Label2[7] = label(Frame12, indexed("Label2", 7), QStringLiteral("将地址      修改为  "), 240, 390, 1815);
@@ -222,49 +242,47 @@ void frmMain::buildControls()
     lblDanWei[0] = label(Frame12, indexed("lblDanWei", 0), QStringLiteral("地址范围:1到249"), 240, 720, 1935);
     makeRed(lblDanWei[0]);
     setArial(lblDanWei[0], 9);
+}
 
+void frmMain::buildParameterFrame()
+{
     // Frame3: the thirteen parameter rows and the polling row.
     Frame3 = frame(this, QStringLiteral("Frame3"), QStringLiteral("数据及参数查询"), 2640, 2280, 7095, 6135);
+    // Where each register's row puts its caption and hint; the texts are the register map's.
     struct Row {
         int captionIndex;
-        const char *caption;
         int hintIndex; // Label2 index of the range hint, -1 for rows 0..2
-        const char *hint;
         int hintWidth;
     };
-    static const Row rows[13] = {
-        {2, "温度值", -1, nullptr, 0},
-        {1, "湿度值", -1, nullptr, 0},
-        {8, "继电状态", -1, nullptr, 0},
-        {6, "温度上限", 4, "值范围为：0.10到100.00", 2175},
-        {5, "温度下限", 9, "值范围为：0.10到99.99", 2175},
-        {12, "温度回差", 1, "值范围为：-10.00到10.00", 2175},
-        {9, "温度校正", 8, "值范围为：-10.00到10.00", 2175},
-        {11, "湿度上限", 11, "值范围为：0.10到100.00", 2175},
-        {4, "湿度下限", 13, "值范围为：0.10到99.99", 2175},
-        {13, "湿度回差", 10, "值范围为：-10.00到10.00", 2175},
-        {7, "湿度校正", 12, "值范围为：-10.00到10.00", 2175},
-        {10, "控制模式", 5, "1-加热加湿 2-降温除湿", 5175},
-        {14, "波特率", 3, "值:2400,4800,9600,19200,38400", 3495},
+    static const Row rows[zpv::kRegisterCount] = {
+        {2, -1, 0},    {1, -1, 0},    {8, -1, 0},    {6, 4, 2175},  {5, 9, 2175},
+        {12, 1, 2175}, {9, 8, 2175},  {11, 11, 2175}, {4, 13, 2175}, {13, 10, 2175},
+        {7, 12, 2175}, {10, 5, 5175}, {14, 3, 3495},
     };
-    for (int k = 0; k < 13; ++k) {
+    for (int k = 0; k < zpv::kRegisterCount; ++k) {
         const Row &r = rows[k];
+        const zpv::RegisterInfo &reg = zpv::kRegisterMap[std::size_t(k)];
         const int top = 360 + 360 * k;
         lblDanWei[r.captionIndex] =
-            label(Frame3, indexed("lblDanWei", r.captionIndex), QString::fromUtf8(r.caption), 240, top, 1395);
+            label(Frame3, indexed("lblDanWei", r.captionIndex), QString::fromUtf8(reg.name), 240, top, 1395);
         txtValue[k] = box(Frame3, indexed("txtValue", k), QStringLiteral("0"), 1200, top, 1000);
-        if (k >= 3) {
-            cmdSet[k - 3] = button(Frame3, indexed("cmdSet", k - 3), QStringLiteral("设置"), 2280, top, 855, 275);
-            QLabel *hint = label(Frame3, indexed("Label2", r.hintIndex), QString::fromUtf8(r.hint), 3240, top,
+        if (reg.writeIndex >= 0) {
+            cmdSet[reg.writeIndex] =
+                button(Frame3, indexed("cmdSet", reg.writeIndex), QStringLiteral("设置"), 2280, top, 855, 275);
+            QLabel *hint = label(Frame3, indexed("Label2", r.hintIndex), QString::fromUtf8(reg.rangeHint), 3240, top,
                                  r.hintWidth);
             makeRed(hint);
             Label2[r.hintIndex] = hint;
         }
     }
-    lblDanWei[16] = label(Frame3, indexed("lblDanWei", 16), QStringLiteral("℃"), 2280, 360, 615);
-    lblDanWei[3] = label(Frame3, indexed("lblDanWei", 3), QStringLiteral("%RH"), 2280, 720, 615);
-    lblDanWei[15] = label(Frame3, indexed("lblDanWei", 15),
-                          QStringLiteral("0-未吸合 1-继电器1吸合 2-继电器2吸合 3-继电器都吸合"), 2280, 1080, 4695);
+    // The measured rows' units and the relays' meanings, in the unit column.
+    const auto &map = zpv::kRegisterMap;
+    lblDanWei[16] = label(Frame3, indexed("lblDanWei", 16), QString::fromUtf8(map[zpv::kRowTemperature].unit), 2280,
+                          360, 615);
+    lblDanWei[3] = label(Frame3, indexed("lblDanWei", 3), QString::fromUtf8(map[zpv::kRowHumidity].unit), 2280, 720,
+                         615);
+    lblDanWei[15] = label(Frame3, indexed("lblDanWei", 15), QString::fromUtf8(map[zpv::kRowRelays].rangeHint), 2280,
+                          1080, 4695);
     for (int i : {16, 3})
         setArial(lblDanWei[i], 10.5);
     setArial(lblDanWei[15], 9);
@@ -288,8 +306,4 @@ void frmMain::buildControls()
     comDoOnce = button(Frame3, QStringLiteral("comDoOnce"), QStringLiteral("单次"), 2760, 5520, 975);
     cmdOneM = button(Frame3, QStringLiteral("cmdOneM"), QStringLiteral("循环"), 3900, 5520, 975);
     cmdStopOnce = button(Frame3, QStringLiteral("cmdStopOnce"), QStringLiteral("停止"), 5040, 5520, 855);
-
-    // Every single-line box, those of the list boxes too.
-    for (QLineEdit *e : findChildren<QLineEdit *>())
-        boundUndo(e);
 }

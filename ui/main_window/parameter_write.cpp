@@ -1,6 +1,7 @@
 #include "frm_main.h"
 
 #include "codec/parameter_encoding.h"
+#include "codec/function_codes.h"
 #include "serial/comm_control.h"
 #include "messages.h"
 #include "text_display.h"
@@ -30,7 +31,7 @@ void frmMain::cmdSet_Click(int Index)
     if (!station)
         return showMessage(msg::kWriteStation);
 
-    state.ReplyKind = 6;
+    state.ReplyKind = zpv::kReplyAddressRead;
     state.CmdText.clear();
     showText(txtState, QString());
     receiveReset();

@@ -1,6 +1,7 @@
 #include "frm_main.h"
 
 #include "line_feed.h"
+#include "codec/frame_length.h"
 #include "serial/comm_control.h"
 #include "box_number.h"
 #include "messages.h"
@@ -47,9 +48,9 @@ void frmMain::comDoOnce_Click()
                                                    zpv::toByte(zpv::wholePart(*start)).value_or(0),
                                                    zpv::toByte(zpv::wholePart(*count)).value_or(0));
         completeFrame(frame);
-        state.ReplyLen = static_cast<std::int16_t>(frame[5] * 2 + 5);
+        state.ReplyLen = static_cast<std::int16_t>(zpv::readReplyLength(frame[5]));
         MSComm1->setRThreshold(state.ReplyLen);
-        state.ReplyKind = 1;
+        state.ReplyKind = zpv::kReplyRegisterRead;
         MSComm1->Output(QByteArray(reinterpret_cast<const char *>(frame.data()), int(frame.size())));
         buildCmdText(frame);
         showText(txtCommand, state.CmdText);

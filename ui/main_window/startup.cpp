@@ -1,5 +1,6 @@
 #include "frm_main.h"
 
+#include "codec/line_format.h"
 #include "serial/comm_control.h"
 
 #include <QComboBox>
@@ -10,8 +11,8 @@ void frmMain::Form_Load()
 {
     txtStationID->setText(QStringLiteral("1"));
     Combo2->clear();
-    for (const char *rate : {"2400", "4800", "9600", "19200", "38400"})
-        Combo2->addItem(QString::fromLatin1(rate));
+    for (const int rate : zpv::kRates)
+        Combo2->addItem(QString::number(rate));
     state.CommNum = 1;
     txtDataLength->setText(QStringLiteral("13"));
     txtStationID->setText(QStringLiteral("1"));

@@ -1,5 +1,7 @@
 #include "frm_rack.h"
 
+#include "codec/line_format.h"
+#include "codec/register_map.h"
 #include "codec/reply_decoder.h"
 #include "line_feed.h"
 #include "rack/station_list.h"
@@ -126,8 +128,8 @@ void frmRack::buildControls()
     tblRackLimits = named(new QTableWidget(kRows, LimitColumnCount, frmRackLimits), QStringLiteral("tblRackLimits"));
     tblRackLimits->setHorizontalHeaderLabels({QStringLiteral("方式"), QStringLiteral("下限"), QStringLiteral("上限")});
     QStringList rowNames;
-    for (const char *n : kRowNames)
-        rowNames << QString::fromUtf8(n);
+    for (const zpv::RegisterInfo &r : zpv::kRegisterMap)
+        rowNames << QString::fromUtf8(r.name);
     tblRackLimits->setVerticalHeaderLabels(rowNames);
     for (int k = 0; k < kRows; ++k) {
         cboRackLimit[std::size_t(k)] = named(new QComboBox(tblRackLimits), QStringLiteral("cboRackLimit_%1").arg(k));
@@ -528,8 +530,8 @@ void frmRack::cmdRackRecordBrowse_Click()
 
 int frmRack::lineRate() const
 {
-    const int rate = m_link.line().Settings().section(QLatin1Char(','), 0, 0).toInt();
-    return rate > 0 ? rate : 9600;
+    const auto format = zpv::parseLineFormat(m_link.line().Settings().toStdString());
+    return format ? format->rate : 9600;
 }
 
 void frmRack::showDefaultTimeout(int rate)

@@ -29,7 +29,7 @@ QString listError(const StationList &list)
 QString badLimit(int row)
 {
     return QStringLiteral("%1的限值有误：下限和上限应为数字，下限不大于上限")
-        .arg(QString::fromUtf8(kRowNames[std::size_t(row)]));
+        .arg(QString::fromUtf8(zpv::kRegisterMap[std::size_t(row)].name));
 }
 
 QString stateText(State s) { return QString::fromStdString(zpv::rack::stateText(s)); }

@@ -526,7 +526,7 @@ void frmRecords::refreshStats()
             ? QStringLiteral("实测应答时间 %1 ms 加上请求本身的 %2 ms")
                   .arg(*s.replyMedianMs, 0, 'f', 1)
                   .arg(requestLineTimeMs(*line), 0, 'f', 1)
-            : QStringLiteral("%1 个寄存器，%2 波特").arg(count).arg(line->baud);
+            : QStringLiteral("%1 个寄存器，%2 波特").arg(count).arg(line->rate);
         lblLineWarning->setText(QStringLiteral("警告：循环周期 %1 ms 短于线路所需的 %2 ms（%3），"
                                                "请求与应答会在半双工 RS-485 线路上冲突。")
                                     .arg(period)

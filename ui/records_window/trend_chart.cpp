@@ -1,5 +1,6 @@
 #include "trend_chart.h"
 
+#include "codec/register_map.h"
 #include "records/decimation.h"
 
 #include <algorithm>
@@ -17,6 +18,14 @@ QPen limitPen(const QColor &c, Qt::PenStyle style)
 {
     QPen p(c, 1.5, style);
     return p;
+}
+
+QString registerName(int row) { return QString::fromUtf8(zpv::kRegisterMap[std::size_t(row)].name); }
+
+// An axis's caption: the register's name and its unit, "温度值 (℃)".
+QString columnHead(int row)
+{
+    return QStringLiteral("%1 (%2)").arg(registerName(row), QString::fromUtf8(zpv::kRegisterMap[std::size_t(row)].unit));
 }
 
 // DejaVu before the CJK font: WenQuanYi draws "℃" blank.
@@ -62,9 +71,9 @@ TrendChart::TrendChart(QWidget *parent) : QCustomPlot(parent)
     ticker->setDateTimeFormat(QStringLiteral("HH:mm:ss"));
     xAxis->setTicker(ticker);
     xAxis->setLabel(QStringLiteral("时间"));
-    yAxis->setLabel(QStringLiteral("温度值 (℃)"));
+    yAxis->setLabel(columnHead(zpv::kRowTemperature));
     yAxis2->setVisible(true);
-    yAxis2->setLabel(QStringLiteral("湿度值 (%RH)"));
+    yAxis2->setLabel(columnHead(zpv::kRowHumidity));
     yAxis->setLabelColor(kTemperature);
     yAxis2->setLabelColor(kHumidity);
 
@@ -79,10 +88,10 @@ TrendChart::TrendChart(QWidget *parent) : QCustomPlot(parent)
     m_relay->setPen(QPen(kRelay, 1));
     m_relay->setBrush(QColor(kRelay.red(), kRelay.green(), kRelay.blue(), 50));
     m_temperature = addGraph(xAxis, yAxis);
-    m_temperature->setName(QStringLiteral("温度值"));
+    m_temperature->setName(registerName(zpv::kRowTemperature));
     m_temperature->setPen(QPen(kTemperature, 1.5));
     m_humidity = addGraph(xAxis, yAxis2);
-    m_humidity->setName(QStringLiteral("湿度值"));
+    m_humidity->setName(registerName(zpv::kRowHumidity));
     m_humidity->setPen(QPen(kHumidity, 1.5));
 
     // A high limit is named just above its line, a low one just below, so
@@ -108,10 +117,10 @@ TrendChart::TrendChart(QWidget *parent) : QCustomPlot(parent)
         m_limitTexts.insert(line, text);
         return line;
     };
-    m_tHigh = limit(yAxis, kTemperature, Qt::DashLine, QStringLiteral("温度上限"), true, true);
-    m_tLow = limit(yAxis, kTemperature, Qt::DotLine, QStringLiteral("温度下限"), true, false);
-    m_hHigh = limit(yAxis2, kHumidity, Qt::DashLine, QStringLiteral("湿度上限"), false, true);
-    m_hLow = limit(yAxis2, kHumidity, Qt::DotLine, QStringLiteral("湿度下限"), false, false);
+    m_tHigh = limit(yAxis, kTemperature, Qt::DashLine, registerName(zpv::kRowTempUpper), true, true);
+    m_tLow = limit(yAxis, kTemperature, Qt::DotLine, registerName(zpv::kRowTempLower), true, false);
+    m_hHigh = limit(yAxis2, kHumidity, Qt::DashLine, registerName(zpv::kRowHumUpper), false, true);
+    m_hLow = limit(yAxis2, kHumidity, Qt::DotLine, registerName(zpv::kRowHumLower), false, false);
 
     // Until a reading comes, no time axis (it would read 00:00:00) but a word.
     m_empty = new QCPItemText(this);
