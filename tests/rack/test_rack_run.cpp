@@ -216,6 +216,30 @@ private slots:
         QVERIFY(!st.passed());
     }
 
+    // Failures of two kinds: the first failure is the earlier of them, the
+    // last the later, whichever kind came first.
+    void faultsOfTwoKinds()
+    {
+        // 3 answers once, is silent in round 2, answers 25.63 ℃ from round 3.
+        PlayedRack played("1,2,3+60");
+        played.played()[2].answers = 1;
+        Plan p = planFor(stationsOf(played));
+        p.limits[0] = {Limit::Fixed, 20.0, 25.5};
+        RackRun run(p);
+        TimeMs now = 0;
+        runRounds(run, played, 2, now);
+        const Station &st = run.stations()[2];
+        QCOMPARE(st.state, State::NoReply);
+        const TimeMs silent = st.byState[int(State::NoReply)].first;
+        played.played()[2].answers = -1;
+        runRounds(run, played, 1, now);
+        QCOMPARE(st.state, State::OutOfLimit);
+        const TimeMs out = st.byState[int(State::OutOfLimit)].first;
+        QVERIFY(silent > 0 && out > silent);
+        QCOMPARE(st.firstFault(), silent);
+        QCOMPARE(st.lastFault(), out);
+    }
+
     // A dead station costs its wait once per try and nothing more; the
     // others' replies are not shifted (each still judged good).
     void deadStationCost_data()
