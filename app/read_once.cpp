@@ -1,18 +1,15 @@
 #include "read_once.h"
 
+#include "codec/frame_fields.h"
+#include "codec/frame_length.h"
+#include "codec/function_codes.h"
+#include "codec/register_map.h"
 #include "records/frame_note.h"
-#include "records/readings_record.h"
 #include "serial/comm_control.h"
-#include "frm_main.h"
-#include "serial/port_control.h"
-#include "serial/port_lookup.h"
 #include "serial/port_map.h"
+#include "session/line_session.h"
 
-#include <QComboBox>
 #include <QEventLoop>
-#include <QFile>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QTimer>
 
 #include <cstdio>
@@ -36,7 +33,7 @@ QString replyFault(const QByteArray &got, const QByteArray &request)
                                     std::size_t(request.size())};
     const zpv::FrameCheck c = zpv::checkReply(b, std::size_t(got.size()), req);
     const std::size_t expected = zpv::expectedReplyLength(req.bytes, req.len);
-    if (c.exception && got.size() == 5 && c.crcRight)
+    if (c.exception && std::size_t(got.size()) == zpv::kExceptionLength && c.crcRight)
         return QStringLiteral("answered with exception %1 (%2)")
             .arg(QString::number(c.exceptionCode, 16).rightJustified(2, QLatin1Char('0')).toUpper(),
                  QString::fromUtf8(zpv::rec::exceptionMeaning(c.exceptionCode).data()));
@@ -51,30 +48,49 @@ QString replyFault(const QByteArray &got, const QByteArray &request)
     return {};
 }
 
+// A read with no window: nothing to show, the rows stay in the session.
+class QuietView : public SessionView {
+public:
+    void bringToFront(Lamp) override {}
+    void refuse(Refusal) override {}
+    void showRequestCount(std::int64_t) override {}
+    void showReceiveCount(std::int32_t) override {}
+    void showRequest(const QString &) override {}
+    void showReceived(const QString &) override {}
+    void showRow(int, const QString &) override {}
+    void showAddress(const QString &) override {}
+    void showCountEntry(const QString &) override {}
+};
+
 } // namespace
 
-int readRegistersOnce(const ReadOnceOptions &o)
+int readRegistersOnce(const ReadOnceOptions &o) { return readRegistersOnce(o, makeSystemPortLister()); }
+
+int readRegistersOnce(const ReadOnceOptions &o, std::unique_ptr<PortLister> lister)
 {
-    // The device asked for becomes COM1 by the tool's one port rule: a device
-    // named on the command line as it is, another entry as the port map finds
-    // it. Start-up opens COM1, and must not open some other port's device on
-    // the way (on a bench that may be another controller's line).
-    QString asked = o.device;
-    if (asked.isEmpty() && o.port != 1) {
-        PortMap ports(makeSystemPortLister());
+    // The port asked for opens the device the port map names for it; a
+    // device named on the command line opens as COM1. No other port's
+    // device is touched on the way (on a bench it may be another
+    // controller's line).
+    PortMap ports(std::move(lister));
+    if (o.device.isEmpty())
         ports.lookup();
-        asked = ports.device(o.port);
-    }
-    if (!asked.isEmpty())
-        qputenv("ZPV4120_COM1", QFile::encodeName(asked));
-    frmMain w; // start-up opens COM1 at 9600 as it does for the window
-    CommControl &line = *w.MSComm1;
-    if (o.baud != 9600) {
-        line.setPortOpen(false);
-        line.setSettings(PortControl::settingsText(o.baud));
-        line.setPortOpen(true);
-    }
-    // The device the window's port map chose, as the open really tried it.
+    CommControl line;
+    line.setDeviceResolver([&](int n) { return o.device.isEmpty() ? ports.device(n) : o.device; });
+    QuietView view;
+    LineSession session(line, view);
+    session.loadDefaults();
+    session.state.CommRate = o.baud;
+    session.prepareLine();
+    line.setCommPort(static_cast<std::int16_t>(o.port));
+    session.state.CommNum = line.CommPort();
+    line.setPortOpen(true);
+    // Notified of any byte from now on, as the window's port choice arms it.
+    line.setRThreshold(1);
+    line.setInputMode(1);
+    session.finishStartUp();
+
+    // The device the port map chose, as the open really tried it.
     const QByteArray device = line.device().toLocal8Bit();
     const QByteArray port = QStringLiteral("COM%1").arg(o.port).toLatin1();
     const auto fail = [&](const QString &why) {
@@ -83,7 +99,7 @@ int readRegistersOnce(const ReadOnceOptions &o)
     };
     if (!line.PortOpen())
         return fail(QStringLiteral("could not be opened: %1").arg(line.lastError()));
-    w.txtStationID->setText(QString::number(o.station));
+    session.setStationText(QString::number(o.station));
 
     QByteArray request, got;
     QEventLoop loop;
@@ -97,15 +113,18 @@ int readRegistersOnce(const ReadOnceOptions &o)
         quiet.start(quietMs);
     });
     QObject::connect(&quiet, &QTimer::timeout, &loop, [&] { loop.exit(Quiet); });
-    // Connected after the window's own handler, so the rows are filled by then.
+    // The reply handling first, so the rows are filled when the wait ends.
     QObject::connect(&line, &CommControl::OnComm, &loop, [&] {
+        session.takeNotification("0");
         if (line.CommEvent() == CommControl::EvReceive)
             loop.exit(Rows);
         else if (line.CommEvent() == CommControl::EvDeviceLost)
             loop.exit(Lost);
     });
     QTimer::singleShot(kReplyWaitMs, &loop, [&] { loop.exit(Timeout); });
-    w.comDoOnce->click();
+    // The window's single read with its start-up entries: function 3 from
+    // register 0, all 13 registers.
+    session.read({double(o.station), double(zpv::kReadHolding), double(zpv::kRegisterCount), 0.0});
     const int outcome = loop.exec();
     if (outcome == Rows) {
         // The rows are in; bytes still coming after them (noise, a second
@@ -127,10 +146,10 @@ int readRegistersOnce(const ReadOnceOptions &o)
     if (!fault.isEmpty())
         return fail(fault + QStringLiteral(": ") + QString::fromLatin1(hexOf(got)));
 
-    for (int k = 0; k < int(w.txtValue.size()); ++k) {
-        QString row = w.txtValue[std::size_t(k)]->text();
+    for (int k = 0; k < int(session.rowTexts().size()); ++k) {
+        QString row = session.rowTexts()[std::size_t(k)];
         if (o.labels) {
-            const zpv::rec::RowLabel &l = zpv::rec::kRowLabels[k];
+            const zpv::RegisterInfo &l = zpv::kRegisterMap[std::size_t(k)];
             row = QString::fromUtf8(l.name) + QLatin1Char('=') + row;
             if (*l.unit)
                 row += QLatin1Char(' ') + QString::fromUtf8(l.unit);

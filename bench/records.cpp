@@ -55,6 +55,21 @@ std::array<std::optional<double>, 13> shownValues(const frmMain &w)
     return values;
 }
 
+// Tells the records of a read that wrote all thirteen rows, as the boxes show
+// them; the texts are gathered only for a listener, as the session does.
+void reportRows(frmMain &w, const std::array<std::optional<double>, 13> &values)
+{
+    if (!w.feed->rowsWatched())
+        return;
+    RowsShown shown;
+    shown.mask = 0x1FFF;
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        shown.texts[k] = w.txtValue[k]->text().toStdString();
+        shown.values[k] = values[k];
+    }
+    emit w.feed->rowsShown(shown);
+}
+
 // One poll's worth of records, as the window's signals carry them: the
 // request, the reply, the thirteen rows set and shown. Rows drift like the
 // simulator's climate so that no two rows share their texts.
@@ -68,7 +83,7 @@ void layDownCycle(frmMain &w, double seconds)
     w.txtValue[0]->setText(QString::number(t, 'f', 2));
     w.txtValue[1]->setText(QString::number(h, 'f', 2));
     w.txtValue[2]->setText(t > 25.5 ? QStringLiteral("1") : QStringLiteral("0"));
-    w.reportRows(0x1FFF, shownValues(w));
+    reportRows(w, shownValues(w));
 }
 
 // `hours` of polls at periodMs ending `endsAgoHours` before now.
@@ -125,7 +140,7 @@ int closedBench(int seconds)
             emit w.MSComm1->bytesSent(kRequest);
             emit w.MSComm1->bytesArrived(kReply);
             emit w.MSComm1->blockTaken(kReply);
-            w.reportRows(0x1FFF, values);
+            reportRows(w, values);
         }
         return double(bench::cpuNs() - c0) / n / 1000;
     };

@@ -3,7 +3,7 @@
 // on past it, each answered by the controller and shown.
 #include "serial/comm_control.h"
 #include "support/message_catcher.h"
-#include "support/sim_process.h"
+#include "support/sim_on_com1.h"
 #include "support/window_helpers.h"
 #include "frm_main.h"
 #include "support/test_ports.h"
@@ -20,9 +20,8 @@ class CounterWrapWithSimTest : public QObject {
 private slots:
     void pollingGoesOnPastTheWrap()
     {
-        SimProcess sim;
+        SimOnCom1 sim;
         QVERIFY(sim.ok());
-        sim.mapPort(1);
         MessageCatcher catcher;
         frmMain w(testPortLookup());
         w.txtTimerSet->setText(QStringLiteral("50"));
@@ -31,9 +30,7 @@ private slots:
 
         // Ten polls short of the top, every request answered so far.
         const auto driveTo = [&w](int count) {
-            w.lblCounter->setText(QString::number(count));
-            w.state.RecvCount = count;
-            w.lblErrCounter->setText(QString::number(count));
+            w.session->setCounts(count, count);
         };
         QTRY_VERIFY_WITH_TIMEOUT(w.lblErrCounter->text() == w.lblCounter->text(), kHangMs);
         driveTo(65526);

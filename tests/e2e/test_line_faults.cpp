@@ -5,7 +5,7 @@
 #include "serial/port_map.h"
 #include "support/message_catcher.h"
 #include "support/pty_pair.h"
-#include "support/sim_process.h"
+#include "support/sim_on_com1.h"
 #include "support/waits.h"
 #include "support/window_helpers.h"
 #include "frm_main.h"
@@ -35,16 +35,15 @@ class LineFaultsTest : public QObject {
 private slots:
     void deviceVanishesDuringPolling()
     {
-        auto sim = std::make_unique<SimProcess>();
-        QVERIFY(sim->ok());
-        sim->mapPort(1);
+        SimOnCom1 sim;
+        QVERIFY(sim.ok());
         MessageCatcher catcher(100);
         frmMain w(testPortLookup());
         w.txtTimerSet->setText(QStringLiteral("50"));
         w.cmdOneM->click();
         QTRY_VERIFY_WITH_TIMEOUT(w.lblErrCounter->text().toInt() >= 3, kHangMs);
 
-        sim->stop(); // the other end of the line is gone
+        sim.stop(); // the other end of the line is gone
         QTRY_VERIFY_WITH_TIMEOUT(!w.MSComm1->PortOpen(), kHangMs);
         QTRY_COMPARE_WITH_TIMEOUT(catcher.messages.size(), 1, kHangMs);
         QCOMPARE(catcher.messages[0].text, kClosedPort);
@@ -59,9 +58,8 @@ private slots:
         QCOMPARE(w.lblCounter->text(), requests);
 
         // The device returns (a new line); choosing the port resumes polling.
-        sim = std::make_unique<SimProcess>();
-        QVERIFY(sim->ok());
-        sim->mapPort(1);
+        sim.restart();
+        QVERIFY(sim.ok());
         resetRows(w);
         choosePort(w, 0);
         QVERIFY(w.MSComm1->PortOpen());
@@ -73,9 +71,8 @@ private slots:
 
     void noiseFloodWhilePolling()
     {
-        auto sim = std::make_unique<SimProcess>(QStringList{"--steady", "--noise", "65536"});
-        QVERIFY(sim->ok());
-        sim->mapPort(1);
+        SimOnCom1 sim(QStringList{"--steady", "--noise", "65536"});
+        QVERIFY(sim.ok());
         MessageCatcher catcher;
         frmMain w(testPortLookup());
         w.txtTimerSet->setText(QStringLiteral("50"));
@@ -96,9 +93,8 @@ private slots:
         QVERIFY(w.lblErrCounter->text().toInt() > 1);
 
         // The noise stops: the first good reply decodes.
-        sim = std::make_unique<SimProcess>();
-        QVERIFY(sim->ok());
-        sim->mapPort(1);
+        sim.restart();
+        QVERIFY(sim.ok());
         choosePort(w, 0);
         resetRows(w);
         // The flood's notifications hold back reads until the requests catch
@@ -110,9 +106,8 @@ private slots:
 
     void badCrcReplyIsShownAndDecoded()
     {
-        SimProcess sim({"--steady", "--bad-crc"});
+        SimOnCom1 sim({"--steady", "--bad-crc"});
         QVERIFY(sim.ok());
-        sim.mapPort(1);
         frmMain w(testPortLookup());
         w.comDoOnce->click();
         // The window displays what comes; it does not judge the checksum.
@@ -146,9 +141,8 @@ private slots:
 
     void portHeldByAnotherProgram()
     {
-        SimProcess sim;
+        SimOnCom1 sim;
         QVERIFY(sim.ok());
-        sim.mapPort(1);
         CommControl other;
         other.setDeviceResolver(PortMap::fallbackDevice);
         other.setCommPort(1);
@@ -171,9 +165,8 @@ private slots:
 
     void malformedBoxWhilePollingShowsOneBoxAtATime()
     {
-        SimProcess sim;
+        SimOnCom1 sim;
         QVERIFY(sim.ok());
-        sim.mapPort(1);
         MessageCatcher catcher(300); // the operator is slower than the ticks
         frmMain w(testPortLookup());
         w.txtTimerSet->setText(QStringLiteral("50"));

@@ -4,7 +4,7 @@
 // exception, the fault rows a technician filters for, a period warning from
 // what was measured, and tables that follow their newest row.
 #include "support/message_catcher.h"
-#include "support/sim_process.h"
+#include "support/sim_on_com1.h"
 #include "support/waits.h"
 #include "frm_main.h"
 #include "frm_records.h"
@@ -51,9 +51,8 @@ private slots:
     // the oldest request waiting, 1.5 s, and marked as not told apart.
     void lateRepliesAreTimedFromTheOldestRequest()
     {
-        SimProcess sim({"--steady", "--delay", "1500"});
+        SimOnCom1 sim({"--steady", "--delay", "1500"});
         QVERIFY(sim.ok());
-        sim.mapPort(1);
         MessageCatcher catcher;
         frmMain w;
         startPolling(w, 1000);
@@ -88,9 +87,8 @@ private slots:
     {
         QFETCH(QStringList, simArgs);
         QFETCH(QString, verdict);
-        SimProcess sim(simArgs);
+        SimOnCom1 sim(simArgs);
         QVERIFY(sim.ok());
-        sim.mapPort(1);
         MessageCatcher catcher;
         frmMain w;
         w.cmdRecords->click();
@@ -122,9 +120,8 @@ private slots:
     // and the figures say when the run ended.
     void statisticsEndWithTheRun()
     {
-        SimProcess sim;
+        SimOnCom1 sim;
         QVERIFY(sim.ok());
-        sim.mapPort(1);
         MessageCatcher catcher;
         frmMain w;
         w.cmdRecords->click();
@@ -152,9 +149,8 @@ private slots:
     // lost, and a read the counters held back.
     void faultRowsInTheFilter()
     {
-        auto sim = std::make_unique<SimProcess>(QStringList{"--steady", "--address", "7"});
-        QVERIFY(sim->ok());
-        sim->mapPort(1);
+        SimOnCom1 sim(QStringList{"--steady", "--address", "7"});
+        QVERIFY(sim.ok());
         MessageCatcher catcher(50);
         frmMain w;
         w.cmdRecords->click();
@@ -162,10 +158,9 @@ private slots:
         r->tabRecords->setCurrentIndex(1);
         r->cboLogFilter->setCurrentIndex(TrafficLogModel::FaultsOnly);
         // The written rule: a receive count above the request count sends nothing.
-        w.lblErrCounter->setText(QStringLiteral("10"));
+        w.session->setCounts(w.session->requestCount(), 10);
         w.comDoOnce->click();
-        w.lblErrCounter->setText(QStringLiteral("1"));
-        w.lblCounter->setText(QStringLiteral("1"));
+        w.session->setCounts(1, 1);
         startPolling(w, 1000); // station 1 asked, station 7 on the line: no reply
         QTRY_VERIFY_WITH_TIMEOUT(w.recorder->stats().summary().missing >= 1, kHangMs);
         QVERIFY(receivedNotes(w.recorder->log()).isEmpty());
@@ -178,7 +173,7 @@ private slots:
         };
         QTRY_VERIFY_WITH_TIMEOUT(noteRows().filter(QStringLiteral("无应答")).size() >= 1, 12000);
         QCOMPARE(noteRows().first(), QStringLiteral("读取未发送：接收计数大于请求计数"));
-        sim->stop(); // the adapter is pulled
+        sim.stop(); // the adapter is pulled
         QTRY_VERIFY_WITH_TIMEOUT(noteRows().filter(QRegularExpression(QStringLiteral("^串口已断开："))).size() == 1,
                                  kHangMs);
         w.cmdStopOnce->click();
@@ -191,9 +186,8 @@ private slots:
     // measured.
     void warningWeighsTheMeasuredReply()
     {
-        SimProcess sim({"--steady", "--pace", "--delay", "10"});
+        SimOnCom1 sim({"--steady", "--pace", "--delay", "10"});
         QVERIFY(sim.ok());
-        sim.mapPort(1);
         MessageCatcher catcher;
         frmMain w;
         w.cmdRecords->click();
@@ -211,9 +205,8 @@ private slots:
     // it stays put, and scrolled back to the end it follows again.
     void logFollowsNewRows()
     {
-        SimProcess sim;
+        SimOnCom1 sim;
         QVERIFY(sim.ok());
-        sim.mapPort(1);
         MessageCatcher catcher;
         frmMain w;
         w.cmdRecords->click();

@@ -3,7 +3,7 @@
 // and back, and the controller is still there when the port is opened again.
 #include "serial/comm_control.h"
 #include "support/message_catcher.h"
-#include "support/sim_process.h"
+#include "support/sim_on_com1.h"
 #include "support/window_helpers.h"
 #include "frm_main.h"
 #include "support/test_ports.h"
@@ -39,10 +39,9 @@ private slots:
     void reopenAfterALongClose()
     {
         QFETCH(bool, viaOtherPort);
-        SimProcess sim({"--steady", "--stay"});
+        SimOnCom1 sim({"--steady", "--stay"});
         QVERIFY(sim.ok());
-        sim.mapPort(1);
-        qputenv("ZPV4120_COM3", "/nonexistent/zpv-test-port");
+        sim.mapPort(3, "/nonexistent/zpv-test-port");
         MessageCatcher catcher;
         frmMain w(testPortLookup());
         verifyReads(w);

@@ -6,7 +6,7 @@
 #include "serial/comm_control.h"
 #include "support/csv_reader.h"
 #include "support/message_catcher.h"
-#include "support/sim_process.h"
+#include "support/sim_on_com1.h"
 #include "support/window_helpers.h"
 #include "background_save.h"
 #include "frm_main.h"
@@ -84,9 +84,8 @@ private slots:
     // Records are kept with the window closed; opening it later shows them.
     void pollingFillsChartLogAndRecord()
     {
-        SimProcess sim;
+        SimOnCom1 sim;
         QVERIFY(sim.ok());
-        sim.mapPort(1);
         MessageCatcher catcher;
         frmMain w(testPortLookup());
         QVERIFY(w.MSComm1->PortOpen());
@@ -173,9 +172,8 @@ private slots:
         QFETCH(QString, count);
         QFETCH(QString, noteHas);
         QFETCH(QString, stats);
-        SimProcess sim(simArgs);
+        SimOnCom1 sim(simArgs);
         QVERIFY(sim.ok());
-        sim.mapPort(1);
         MessageCatcher catcher;
         frmMain w(testPortLookup());
         w.cmdRecords->click();
@@ -223,9 +221,8 @@ private slots:
     // Streamed rows are on disk as they come; an ended line loses none.
     void recordToFileAndSave()
     {
-        auto sim = std::make_unique<SimProcess>();
-        QVERIFY(sim->ok());
-        sim->mapPort(1);
+        SimOnCom1 sim;
+        QVERIFY(sim.ok());
         QTemporaryDir dir;
         MessageCatcher catcher(50); // the window's own message when the line goes
         frmMain w(testPortLookup());
@@ -238,7 +235,7 @@ private slots:
         startPolling(w, 60);
         QTRY_VERIFY_WITH_TIMEOUT(w.recorder->rowsRecorded() >= 4, kHangMs);
 
-        sim->stop(); // the adapter is pulled mid-run
+        sim.stop(); // the adapter is pulled mid-run
         QTRY_VERIFY_WITH_TIMEOUT(!w.MSComm1->PortOpen(), kHangMs);
         const Table t = readCsvFile(streamed);
         QCOMPARE(t.size(), std::size_t(w.recorder->rowsRecorded() + 1));
@@ -300,9 +297,8 @@ private slots:
     {
         if (!QFileInfo::exists(QStringLiteral("/dev/full")))
             QSKIP("no /dev/full here");
-        SimProcess sim;
+        SimOnCom1 sim;
         QVERIFY(sim.ok());
-        sim.mapPort(1);
         MessageCatcher catcher(50);
         frmMain w(testPortLookup());
         w.cmdRecords->click();
@@ -347,9 +343,8 @@ private slots:
         QFETCH(QString, baud);
         QFETCH(int, period);
         QFETCH(QString, warning);
-        SimProcess sim;
+        SimOnCom1 sim;
         QVERIFY(sim.ok());
-        sim.mapPort(1);
         MessageCatcher catcher;
         frmMain w(testPortLookup());
         const int i = w.Combo2->findText(baud);

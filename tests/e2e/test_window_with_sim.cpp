@@ -2,7 +2,7 @@
 // controller: every command of the window, end to end.
 #include "serial/comm_control.h"
 #include "support/message_catcher.h"
-#include "support/sim_process.h"
+#include "support/sim_on_com1.h"
 #include "support/waits.h"
 #include "support/window_helpers.h"
 #include "frm_main.h"
@@ -20,9 +20,8 @@ class WindowWithSimTest : public QObject {
 private slots:
     void singleReadFillsTheRows()
     {
-        SimProcess sim;
+        SimOnCom1 sim;
         QVERIFY(sim.ok());
-        sim.mapPort(1);
         MessageCatcher catcher;
         frmMain w(testPortLookup());
         QVERIFY(w.MSComm1->PortOpen());
@@ -46,9 +45,8 @@ private slots:
     void replyInPiecesGivesOneNotification()
     {
         QFETCH(QStringList, args);
-        SimProcess sim(args);
+        SimOnCom1 sim(args);
         QVERIFY(sim.ok());
-        sim.mapPort(1);
         frmMain w(testPortLookup());
         w.comDoOnce->click();
         QTRY_COMPARE_WITH_TIMEOUT(rowTexts(w), kSteadyRows, kHangMs);
@@ -63,9 +61,8 @@ private slots:
 
     void pollingRefreshesAndStops()
     {
-        SimProcess sim({"--steady"});
+        SimOnCom1 sim({"--steady"});
         QVERIFY(sim.ok());
-        sim.mapPort(1);
         MessageCatcher catcher;
         frmMain w(testPortLookup());
         w.txtTimerSet->setText(QStringLiteral("50"));
@@ -104,9 +101,8 @@ private slots:
         QFETCH(int, index);
         QFETCH(QString, value);
         QFETCH(QString, shown);
-        SimProcess sim;
+        SimOnCom1 sim;
         QVERIFY(sim.ok());
-        sim.mapPort(1);
         MessageCatcher catcher;
         frmMain w(testPortLookup());
         w.txtValue[index + 3]->setText(value);
@@ -124,9 +120,8 @@ private slots:
 
     void addressChangeThenReadsGoToTheNewAddress()
     {
-        SimProcess sim;
+        SimOnCom1 sim;
         QVERIFY(sim.ok());
-        sim.mapPort(1);
         MessageCatcher catcher;
         frmMain w(testPortLookup());
         w.txtSetID[1]->setText(QStringLiteral("5"));
@@ -160,9 +155,8 @@ private slots:
 
     void addressReadAnswersFromTheOwnAddress()
     {
-        SimProcess sim({"--steady", "--address", "7"});
+        SimOnCom1 sim({"--steady", "--address", "7"});
         QVERIFY(sim.ok());
-        sim.mapPort(1);
         frmMain w(testPortLookup());
         w.cmdReadAdd->click();
         QTRY_COMPARE_WITH_TIMEOUT(w.txtSetID[0]->text(), QStringLiteral("7"), kHangMs);

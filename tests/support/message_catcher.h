@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 
 struct CaughtMessage {
     QString text;
@@ -31,6 +32,8 @@ public:
 
     QList<CaughtMessage> messages;
     int maxOpenAtOnce = 0;
+    // Called as each box is first seen, while its handler still waits on it.
+    std::function<void()> onBox;
 
     QStringList texts() const
     {
@@ -57,6 +60,8 @@ private:
             if (!m_seen.contains(box)) {
                 m_seen << box;
                 messages.append({box->text(), box->windowTitle(), box->icon(), box->informativeText()});
+                if (onBox)
+                    onBox();
                 QPointer<QMessageBox> guard(box);
                 QTimer::singleShot(m_closeAfterMs, box, [guard] {
                     if (guard && guard->button(QMessageBox::Ok))

@@ -56,8 +56,7 @@ inline void verifyNothingCameLate(frmMain &w, const PtyPair &line)
     w.txtFunID->setText(QStringLiteral("3"));
     w.txtStartID->setText(QStringLiteral("0"));
     w.txtDataLength->setText(QStringLiteral("1"));
-    w.lblCounter->setText(QStringLiteral("0"));
-    w.lblErrCounter->setText(QStringLiteral("0"));
+    w.session->setCounts(0, 0);
     w.comDoOnce->click();
     // 11 03 0000 0001 and its CRC, worked out apart from the codec.
     QCOMPARE(line.readBytes(8), hexBytes("110300000001869A"));

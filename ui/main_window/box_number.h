@@ -7,6 +7,3 @@
 
 // The numeric test on a box's text (UTF-8, so full-width digits stay refused).
 inline std::optional<double> boxNumber(const QString &text) { return zpv::parseNumber(text.toStdString()); }
-
-// A counter caption read back as a number; captions always hold whole numbers.
-inline double captionNumber(const QString &caption) { return boxNumber(caption).value_or(0.0); }

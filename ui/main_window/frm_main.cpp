@@ -1,7 +1,5 @@
 #include "frm_main.h"
 
-#include "codec/crc16.h"
-#include "codec/hex_text.h"
 #include "serial/comm_control.h"
 #include "serial/port_map.h"
 #include "port_list.h"
@@ -10,7 +8,7 @@
 #include "frm_records.h"
 #include "messages.h"
 #include "records_recorder.h"
-#include "window_feed.h"
+#include "text_display.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -22,12 +20,15 @@
 frmMain::frmMain(QWidget *parent) : frmMain(makeSystemPortLister(), parent) {}
 
 frmMain::frmMain(std::unique_ptr<PortLister> lister, QWidget *parent)
-    : QWidget(parent), m_ports(std::make_unique<PortMap>(std::move(lister)))
+    : QWidget(parent),
+      MSComm1(new CommControl(this)),
+      session(new LineSession(*MSComm1, *this, this)),
+      state(session->state),
+      m_ports(std::make_unique<PortMap>(std::move(lister)))
 {
     buildControls();
     m_lampToolTip = imgNotConnected->toolTip();
 
-    MSComm1 = new CommControl(this);
     MSComm1->setObjectName(QStringLiteral("MSComm1"));
     m_portList = new PortListWatcher(
         Combo1, *m_ports, [this] { return MSComm1->PortOpen() ? int(MSComm1->CommPort()) : 0; }, this);
@@ -39,10 +40,7 @@ frmMain::frmMain(std::unique_ptr<PortLister> lister, QWidget *parent)
         return m_ports->device(n);
     });
     m_port = new PortControl(*MSComm1, state, *this);
-    Timer2 = new QTimer(this);
-    Timer2->setObjectName(QStringLiteral("Timer2"));
-    // A coarse timer may tick up to 5 % early; the operator's period is a promise.
-    Timer2->setTimerType(Qt::PreciseTimer);
+    Timer2 = session->pollTimer();
 
     connect(Combo1, qOverload<int>(&QComboBox::activated), this, &frmMain::Combo1_Click);
     connect(Combo2, qOverload<int>(&QComboBox::activated), this, &frmMain::Combo2_Click);
@@ -66,7 +64,9 @@ frmMain::frmMain(std::unique_ptr<PortLister> lister, QWidget *parent)
     connect(cmdRecords, &QPushButton::clicked, this, &frmMain::cmdRecords_Click);
     connect(cmdFind, &QPushButton::clicked, this, &frmMain::cmdFind_Click);
     connect(cmdRack, &QPushButton::clicked, this, &frmMain::cmdRack_Click);
-    feed = new WindowFeed(*MSComm1, *Timer2, *txtStationID, this);
+    connect(txtStationID, &QLineEdit::textChanged, session, &LineSession::setStationText);
+    session->connectFeed();
+    feed = session;
     recorder = new RecordsRecorder(*feed, this);
 
     Form_Load();
@@ -174,44 +174,45 @@ void frmMain::Command1_Click() { m_port->close(); }
 
 void frmMain::OpenOnComm() { m_port->OpenOnComm(); }
 
-void frmMain::Crc16(const zpv::Frame &cmdstring, std::int16_t j)
+void frmMain::refuse(Refusal why)
 {
-    const zpv::CrcBytes crc = zpv::Crc16(cmdstring.data(), j);
-    state.HiByte = QVariant(crc.HiByte);
-    state.LoByte = crc.LoByte;
-}
-
-QString frmMain::FormatHex(std::uint8_t bb) { return QString::fromStdString(zpv::FormatHex(bb)); }
-
-void frmMain::completeFrame(zpv::Frame &frame)
-{
-    Crc16(frame, 5);
-    frame[6] = static_cast<std::uint8_t>(state.HiByte.toInt());
-    frame[7] = state.LoByte;
-}
-
-void frmMain::buildCmdText(const zpv::Frame &frame)
-{
-    // Each byte as FormatHex writes it and a blank, made in one piece: this
-    // runs on every poll.
-    const std::string text = zpv::requestHexText(frame.data(), frame.size());
-    state.CmdText += QLatin1String(text.data(), qsizetype(text.size()));
-}
-
-void frmMain::receiveReset()
-{
-    MSComm1->setInBufferCount(0);
-    MSComm1->setInputLen(0);
-    MSComm1->setInputMode(1);
-    MSComm1->setRThreshold(0);
-}
-
-void frmMain::sendOrShowClosed(const zpv::Frame &frame)
-{
-    if (MSComm1->PortOpen()) {
-        bringToFront(Lamp::Connected);
-        MSComm1->Output(QByteArray(reinterpret_cast<const char *>(frame.data()), int(frame.size())));
-    } else {
-        bringToFront(Lamp::NotConnected);
+    switch (why) {
+    case Refusal::BadStation: return showReadMessage(msg::kBadStation);
+    case Refusal::BadFunction: return showReadMessage(msg::kBadFunction);
+    case Refusal::BadLength: return showReadMessage(msg::kBadLength);
+    case Refusal::BadStart: return showReadMessage(msg::kBadStart);
+    case Refusal::LengthAbove13: return showReadMessage(msg::kLengthAbove13);
+    // The text blames a port in use; below it stands what really happened.
+    case Refusal::PortClosed: return showReadMessage(msg::kReadPortClosed, closedReason());
+    case Refusal::PeriodNotNumber: return showMessage(msg::kPeriodNotNumber);
+    case Refusal::PeriodRange: return showMessage(msg::kPeriodRange);
+    case Refusal::ValueNotNumber: return showMessage(msg::kValueNotNumber);
+    case Refusal::HysteresisRange: return showMessage(msg::kHysteresisRange);
+    case Refusal::BaudValue: return showMessage(msg::kBaudValue);
+    case Refusal::ValueNotEncodable: return showMessage(msg::kValueNotEncodable);
+    case Refusal::WriteStation: return showMessage(msg::kWriteStation);
+    case Refusal::OldAddressFormat: return showMessage(msg::kOldAddressFormat);
+    case Refusal::NewAddressFormat: return showMessage(msg::kNewAddressFormat);
+    case Refusal::AddressZero: return showMessage(msg::kAddressZero);
+    case Refusal::AddressAbove250: return showMessage(msg::kAddressAbove250);
+    case Refusal::OldAddressRange: return showMessage(msg::kOldAddressRange);
     }
 }
+
+void frmMain::showRequestCount(std::int64_t count) { lblCounter->setText(QString::number(count)); }
+
+void frmMain::showReceiveCount(std::int32_t count) { lblErrCounter->setText(QString::number(count)); }
+
+void frmMain::showRequest(const QString &hex) { showText(txtCommand, hex); }
+
+void frmMain::showReceived(const QString &hex) { showText(txtState, hex); }
+
+void frmMain::showRow(int row, const QString &text) { showText(txtValue[std::size_t(row)], text); }
+
+void frmMain::showAddress(const QString &address)
+{
+    txtSetID[0]->setText(address);
+    txtStationID->setText(address);
+}
+
+void frmMain::showCountEntry(const QString &text) { txtDataLength->setText(text); }

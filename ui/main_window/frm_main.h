@@ -1,9 +1,9 @@
 #pragma once
-#include "codec/request_frame.h"
 #include "serial/port_control.h"
+#include "session/line_session.h"
+#include "session/session_view.h"
 #include "find_link.h"
 #include "rack_link.h"
-#include "window_state.h"
 
 #include <QElapsedTimer>
 #include <QMessageBox>
@@ -32,10 +32,11 @@ class frmRecords;
 class frmFind;
 class frmRack;
 
-// The tool's one window: its controls, the shared window state and every
-// handler. Controls are public members so each handler (and each test) reaches
-// them by name, as the window's design names them.
-class frmMain : public QWidget, private PortView, private FindLink, private RackLink {
+// The tool's one window: its controls and every handler. Each handler reads
+// its boxes, asks the session that carries out the read cycle, and shows what
+// the session says. Controls are public members so each handler (and each
+// test) reaches them by name, as the window's design names them.
+class frmMain : public QWidget, private PortView, private SessionView, private FindLink, private RackLink {
     Q_OBJECT
 public:
     explicit frmMain(QWidget *parent = nullptr);
@@ -43,8 +44,10 @@ public:
     explicit frmMain(std::unique_ptr<PortLister> lister, QWidget *parent = nullptr);
     ~frmMain() override;
 
-    WindowState state;
     CommControl *MSComm1 = nullptr;
+    // The read cycle on MSComm1, and the window state it keeps.
+    LineSession *session = nullptr;
+    WindowState &state;
     QTimer *Timer2 = nullptr;
 
     // Frame5: serial settings
@@ -106,20 +109,13 @@ public:
     void cmdFind_Click();
     void cmdRack_Click();
 
-    // What the records learn of this window: traffic, rows, polling, line.
+    // What the records learn of the session: traffic, rows, polling, line.
     LineFeed *feed = nullptr;
-    // Tells the feed that a register read wrote the rows whose bits are set
-    // (bit k: txtValue k), with the numbers those rows show.
-    void reportRows(unsigned rowMask, const std::array<std::optional<double>, 13> &values);
     // Keeps the traffic and the readings for the records window, open or not.
     RecordsRecorder *recorder = nullptr;
     frmRecords *records = nullptr; // made on first use
     frmFind *find = nullptr;       // made on first use
     frmRack *rack = nullptr;       // made on first use
-
-    // Completes bytes 6 and 7 of a frame whose bytes 0..5 are filled.
-    void Crc16(const zpv::Frame &cmdstring, std::int16_t j);
-    static QString FormatHex(std::uint8_t bb);
 
 private:
     void buildControls();
@@ -130,8 +126,18 @@ private:
     void buildParameterFrame(); // Frame3
     void selectComboEntry(QComboBox *combo, int index, void (frmMain::*handler)());
 
-    // PortView
+    // PortView and SessionView
     void bringToFront(Lamp lamp) override;
+    // SessionView
+    void refuse(Refusal why) override;
+    void showRequestCount(std::int64_t count) override;
+    void showReceiveCount(std::int32_t count) override;
+    void showRequest(const QString &hex) override;
+    void showReceived(const QString &hex) override;
+    void showRow(int row, const QString &text) override;
+    void showAddress(const QString &address) override;
+    void showCountEntry(const QString &text) override;
+    // PortView
     void showSelectPortMessage() override;
     void showPortBusyWarning() override;
     void openTried(bool opened) override;
@@ -161,14 +167,6 @@ private:
     // Why the port is closed: the device went away, or the last open failed;
     // empty when the operator closed it.
     QString closedReason() const;
-    // The wrap of the request count takes the receive count down with it.
-    void lowerReceiveCount(double by);
-
-    void completeFrame(zpv::Frame &frame);
-    void buildCmdText(const zpv::Frame &frame);
-    void receiveReset();
-    void sendOrShowClosed(const zpv::Frame &frame);
-
     PortControl *m_port = nullptr;
     std::unique_ptr<PortMap> m_ports;
     PortListWatcher *m_portList = nullptr;

@@ -3,7 +3,6 @@
 #include "codec/line_format.h"
 #include "codec/register_map.h"
 #include "codec/reply_decoder.h"
-#include "line_feed.h"
 #include "rack/station_list.h"
 #include "rack_link.h"
 #include "rack_pdf.h"
@@ -11,6 +10,7 @@
 #include "rack_texts.h"
 #include "records/time_stamp.h"
 #include "serial/comm_control.h"
+#include "session/line_feed.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "records_recorder.h"
 
 #include "fs_path.h"
-#include "line_feed.h"
+#include "session/line_feed.h"
 
 #include <QDir>
 #include <QFile>

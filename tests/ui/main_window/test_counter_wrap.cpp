@@ -29,9 +29,7 @@ private slots:
         QFETCH(QString, sends);
         MessageCatcher catcher;
         frmMain w(testPortLookup());
-        w.lblCounter->setText(QStringLiteral("65536"));
-        w.lblErrCounter->setText(QString::number(receive));
-        w.state.RecvCount = receive;
+        w.session->setCounts(65536, receive);
 
         for (int tick = 0; tick < sends.size(); ++tick) {
             w.Timer2_Timer();
@@ -53,9 +51,7 @@ private slots:
     void readAlonePassesTheTop()
     {
         frmMain w(testPortLookup());
-        w.lblCounter->setText(QStringLiteral("65536"));
-        w.lblErrCounter->setText(QStringLiteral("65536"));
-        w.state.RecvCount = 65536;
+        w.session->setCounts(65536, 65536);
         w.comDoOnce_Click();
         QCOMPARE(w.lblCounter->text(), QStringLiteral("65537"));
         QCOMPARE(w.lblErrCounter->text(), QStringLiteral("65536"));

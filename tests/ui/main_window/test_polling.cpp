@@ -47,9 +47,7 @@ private slots:
         QFETCH(QString, message);
         MessageCatcher catcher;
         frmMain w(testPortLookup());
-        w.lblCounter->setText(QStringLiteral("7"));
-        w.lblErrCounter->setText(QStringLiteral("9"));
-        w.state.RecvCount = 9;
+        w.session->setCounts(7, 9);
         w.state.CommReady = false;
         w.txtTimerSet->setText(period);
         w.cmdOneM->click();
@@ -89,8 +87,7 @@ private slots:
         MessageCatcher catcher;
         frmMain w(testPortLookup());
         // Exactly 65535 is left alone.
-        w.lblCounter->setText(QStringLiteral("65535"));
-        w.lblErrCounter->setText(QStringLiteral("1"));
+        w.session->setCounts(65535, 1);
         w.Timer2_Timer();
         QCOMPARE(w.lblCounter->text(), QStringLiteral("65536"));
         QCOMPARE(com1->readBytes(8).size(), 8);
@@ -107,7 +104,7 @@ private slots:
         QVERIFY(catcher.messages.isEmpty());
         // Without CommReady a tick only makes its checks.
         w.state.CommReady = false;
-        w.lblCounter->setText(QStringLiteral("70000"));
+        w.session->setCounts(70000, w.state.RecvCount);
         w.Timer2_Timer();
         QCOMPARE(w.lblCounter->text(), QStringLiteral("0"));
         QVERIFY(com1->readFor(50).isEmpty());

@@ -138,7 +138,7 @@ private slots:
         frmMain w(testPortLookup());
         w.txtCommand->setPlainText(QStringLiteral("earlier"));
         w.txtState->setPlainText(QStringLiteral(" 01"));
-        w.lblErrCounter->setText(QStringLiteral("3"));
+        w.session->setCounts(w.session->requestCount(), 3);
         w.comDoOnce->click(); // request count 2 < receive count 3: not sent
         QCOMPARE(w.lblCounter->text(), QStringLiteral("2"));
         QVERIFY(w.txtState->toPlainText().isEmpty());

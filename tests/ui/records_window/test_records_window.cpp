@@ -1,19 +1,17 @@
 // The records window's views over what the recorder holds: the log table as
 // rows come and the cap drops them, copying rows, and the chart's spans,
-// following and decimation. The recorder is fed through the window's own
-// feed, with a clock of the test's.
+// following and decimation. The recorder is fed through a feed of the
+// test's, with a clock of the test's.
 #include "support/csv_reader.h"
 #include "support/message_catcher.h"
 #include "support/waits.h"
 #include "codec/number_text.h"
-#include "serial/comm_control.h"
-#include "frm_main.h"
+#include "support/fake_feed.h"
 #include "frm_records.h"
 #include "readings_model.h"
 #include "records_recorder.h"
 #include "traffic_log_model.h"
 #include "trend_chart.h"
-#include "support/test_ports.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -45,36 +43,37 @@ const QByteArray kReply = QByteArray::fromHex("01031A09E6177000000BB807D00064000
 const QByteArray kBadReply = QByteArray::fromHex("01031A09E6177000000BB807D000640000"
                                                  "1B580FA000C80000000125801830");
 
-// One poll as the line and the reply handling report it, `ms` after 1e15 us.
-void poll(frmMain &w, double ms, const QByteArray &reply, const QString &temperature = QStringLiteral("25.34"))
-{
-    g_now = TimeUs(1e15 + ms * 1000);
-    emit w.MSComm1->bytesSent(kRequest);
-    emit w.MSComm1->bytesArrived(reply);
-    emit w.MSComm1->blockTaken(reply);
-    w.txtValue[0]->setText(temperature);
-    std::array<std::optional<double>, 13> values;
-    for (std::size_t k = 0; k < values.size(); ++k)
-        values[k] = zpv::parseNumber(w.txtValue[k]->text().toStdString());
-    w.reportRows(0x1FFF, values);
-}
-
-// A base, so COM1 is mapped away before the window, built next, opens it:
-// the fixture must never take a real serial port of the machine.
-struct NoCom1 {
-    NoCom1() { qputenv("ZPV4120_COM1", "/nonexistent"); }
-};
-
-struct Fixture : NoCom1 {
+struct Fixture {
     Fixture()
     {
-        w.recorder->setClock(&testClock);
-        w.cmdRecords_Click();
-        r = w.records;
+        texts.fill(QStringLiteral("0"));
+        recorder.setClock(&testClock);
+        r = new frmRecords(recorder);
     }
-    frmMain w{testPortLookup()};
+    ~Fixture() { delete r; }
+    FakeFeed feed;
+    RecordsRecorder recorder{feed};
     frmRecords *r = nullptr;
+    // The thirteen rows as the window shows them.
+    std::array<QString, 13> texts;
 };
+
+// One poll as the line and the reply handling report it, `ms` after 1e15 us.
+void poll(Fixture &f, double ms, const QByteArray &reply, const QString &temperature = QStringLiteral("25.34"))
+{
+    g_now = TimeUs(1e15 + ms * 1000);
+    emit f.feed.sent(kRequest);
+    emit f.feed.arrived(reply);
+    emit f.feed.blockTaken();
+    f.texts[0] = temperature;
+    RowsShown rows;
+    rows.mask = 0x1FFF;
+    for (std::size_t k = 0; k < rows.values.size(); ++k) {
+        rows.texts[k] = f.texts[k].toStdString();
+        rows.values[k] = zpv::parseNumber(rows.texts[k]);
+    }
+    emit f.feed.rowsShown(rows);
+}
 
 } // namespace
 
@@ -161,7 +160,7 @@ private slots:
     {
         Fixture f;
         for (int i = 0; i < 3; ++i)
-            poll(f.w, i * 50.0, i == 1 ? kBadReply : kReply);
+            poll(f, i * 50.0, i == 1 ? kBadReply : kReply);
         f.r->tabRecords->setCurrentIndex(1);
         f.r->refresh();
         QCOMPARE(f.r->tblLog->model()->rowCount(), 6);
@@ -177,45 +176,6 @@ private slots:
         QVERIFY(lines[1].endsWith(QStringLiteral("CRC 错误 · 应答 0.0 ms")));
     }
 
-    // The statistics are of one polling run: they start again when polling
-    // starts, by the button or by its handler called directly, and stay when
-    // the period is refused.
-    void statisticsStartWithPolling_data()
-    {
-        QTest::addColumn<bool>("direct");
-        QTest::addColumn<QString>("period");
-        QTest::addColumn<bool>("reset");
-        QTest::newRow("button") << false << QStringLiteral("1000") << true;
-        QTest::newRow("handler called") << true << QStringLiteral("1000") << true;
-        QTest::newRow("button, period refused") << false << QStringLiteral("10") << false;
-        QTest::newRow("handler called, period refused") << true << QStringLiteral("10") << false;
-    }
-
-    void statisticsStartWithPolling()
-    {
-        QFETCH(bool, direct);
-        QFETCH(QString, period);
-        QFETCH(bool, reset);
-        Fixture f;
-        MessageCatcher catcher;
-        for (int i = 0; i < 3; ++i)
-            poll(f.w, i * 50.0, kReply);
-        QCOMPARE(f.w.recorder->stats().summary().requests, std::uint64_t(3));
-        const std::uint64_t generation = f.w.recorder->generation();
-        f.w.txtTimerSet->setText(period);
-        if (direct)
-            f.w.cmdOneM_Click();
-        else
-            f.w.cmdOneM->click();
-        QCOMPARE(f.w.Timer2->isActive(), reset);
-        f.w.cmdStopOnce_Click(); // before a tick goes to the absent port
-        const auto s = f.w.recorder->stats().summary();
-        QCOMPARE(s.requests, std::uint64_t(reset ? 0 : 3));
-        QCOMPARE(s.replies, std::uint64_t(reset ? 0 : 3));
-        QCOMPARE(f.w.recorder->generation() != generation, reset); // the window redraws the counts
-        QCOMPARE(catcher.messages.size(), reset ? 0 : 1);
-    }
-
     // Before any reading the chart shows no time axis; close limits keep
     // their names apart; the legend stays off the data; a bad reading draws
     // nothing and moves no scale; a saved picture carries its caption.
@@ -226,15 +186,15 @@ private slots:
         f.r->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.r));
         TrendChart *plot = f.r->plotTrend;
-        plot->refresh(f.w.recorder->trend());
+        plot->refresh(f.recorder.trend());
         plot->replot(QCustomPlot::rpImmediateRefresh);
         QVERIFY(plot->showsEmpty());
 
-        f.w.txtValue[3]->setText(QStringLiteral("30.00"));
-        f.w.txtValue[4]->setText(QStringLiteral("29.90"));
+        f.texts[3] = QStringLiteral("30.00");
+        f.texts[4] = QStringLiteral("29.90");
         for (int i = 0; i < 3; ++i)
-            poll(f.w, i * 500.0, kReply);
-        plot->refresh(f.w.recorder->trend());
+            poll(f, i * 500.0, kReply);
+        plot->refresh(f.recorder.trend());
         plot->replot(QCustomPlot::rpImmediateRefresh);
         QVERIFY(!plot->showsEmpty());
         const auto rectOf = [](const QCPItemText *t) {
@@ -245,12 +205,12 @@ private slots:
         QVERIFY(!QRectF(plot->legend->outerRect()).intersects(QRectF(plot->axisRect()->rect())));
 
         const QCPRange before = plot->yAxis->range();
-        poll(f.w, 1500.0, kBadReply, QStringLiteral("-372.65"));
-        plot->refresh(f.w.recorder->trend());
-        QCOMPARE(f.w.recorder->trend().temperature().v.size(), std::size_t(3));
+        poll(f, 1500.0, kBadReply, QStringLiteral("-372.65"));
+        plot->refresh(f.recorder.trend());
+        QCOMPARE(f.recorder.trend().temperature().v.size(), std::size_t(3));
         QCOMPARE(plot->yAxis->range(), before);
-        QCOMPARE(f.w.recorder->readings().size(), std::size_t(4));
-        QCOMPARE(QString::fromUtf8(zpv::verdictText(f.w.recorder->readings().verdict(3))), QStringLiteral("CRC 错误"));
+        QCOMPARE(f.recorder.readings().size(), std::size_t(4));
+        QCOMPARE(QString::fromUtf8(zpv::verdictText(f.recorder.readings().verdict(3))), QStringLiteral("CRC 错误"));
 
         QTemporaryDir dir;
         const QString plain = dir.filePath(QStringLiteral("plain.png"));
@@ -281,22 +241,22 @@ private slots:
     void searchLeavesThePollingCountsAlone()
     {
         Fixture f;
-        poll(f.w, 0, kReply);
-        poll(f.w, 50, kReply);
+        poll(f, 0, kReply);
+        poll(f, 50, kReply);
         g_now = TimeUs(1e15 + 100'000);
-        emit f.w.MSComm1->bytesSent(kRequest);
-        f.w.recorder->setSearchMarked(true);
-        emit f.w.MSComm1->bytesArrived(kReply);
-        emit f.w.MSComm1->blockTaken(kReply);
+        emit f.feed.sent(kRequest);
+        f.recorder.setSearchMarked(true);
+        emit f.feed.arrived(kReply);
+        emit f.feed.blockTaken();
         const QByteArray probe = QByteArray::fromHex("FA0300000001" "9181");
         for (int i = 0; i < 3; ++i) {
             g_now = TimeUs(1e15 + 200'000 + i * 1'000'000);
-            emit f.w.MSComm1->bytesSent(probe);
+            emit f.feed.sent(probe);
         }
-        f.w.recorder->setSearchMarked(false);
-        poll(f.w, 8000, kReply);
-        poll(f.w, 8050, kReply);
-        const LineStats::Summary s = f.w.recorder->stats().summary();
+        f.recorder.setSearchMarked(false);
+        poll(f, 8000, kReply);
+        poll(f, 8050, kReply);
+        const LineStats::Summary s = f.recorder.stats().summary();
         QCOMPARE(s.requests, std::uint64_t(5));
         QCOMPARE(s.replies, std::uint64_t(4));
         QCOMPARE(s.missing, std::uint64_t(0));
@@ -332,7 +292,7 @@ private slots:
         MessageCatcher catcher;
         QVERIFY(f.r->startRecordingTo(path));
         for (int i = 0; i < 3; ++i)
-            poll(f.w, i * 50.0, kReply);
+            poll(f, i * 50.0, kReply);
         const QString target = dir.path() + QLatin1Char('/') + name;
         if (save == QLatin1String("data"))
             f.r->saveDataTo(target);
@@ -351,8 +311,8 @@ private slots:
                 QCOMPARE(zpvtest::readCsvFile(target).size(), std::size_t(4));
             QCOMPARE(catcher.messages.size(), 0);
         }
-        QVERIFY(f.w.recorder->recording());
-        poll(f.w, 150.0, kReply);
+        QVERIFY(f.recorder.recording());
+        poll(f, 150.0, kReply);
         const zpvtest::Table t = zpvtest::readCsvFile(path);
         QCOMPARE(t.size(), std::size_t(5)); // the header and four rows, in order
         QCOMPARE(t[1][0] < t[4][0], true);
@@ -384,7 +344,7 @@ private slots:
         MessageCatcher catcher;
         QVERIFY(f.r->startRecordingTo(path));
         for (int i = 0; i < 2; ++i)
-            poll(f.w, i * 50.0, kReply);
+            poll(f, i * 50.0, kReply);
         QVERIFY(f.r->lblRecording->text().contains(QDir::toNativeSeparators(path)));
         const auto writeOther = [](const QString &to) {
             QFile other(to);
@@ -402,10 +362,10 @@ private slots:
         } else {
             QVERIFY(writeOther(path));
         }
-        poll(f.w, 100.0, kReply);
+        poll(f, 100.0, kReply);
         QTRY_COMPARE_WITH_TIMEOUT(catcher.messages.size(), 1, kHangMs);
         QCOMPARE(catcher.messages[0].text, message);
-        QVERIFY(!f.w.recorder->recording());
+        QVERIFY(!f.recorder.recording());
         QCOMPARE(f.r->lblRecording->text(), QStringLiteral("未在记录"));
         if (action == QLatin1String("move")) {
             QCOMPARE(zpvtest::readCsvFile(moved).size(), std::size_t(3));
@@ -426,7 +386,7 @@ private slots:
         f.r->resize(900, 600);
         f.r->show();
         for (int i = 0; i < 7200; ++i) // an hour at 500 ms
-            poll(f.w, i * 500.0, kReply, QString::number(20 + (i % 100) / 10.0, 'f', 2));
+            poll(f, i * 500.0, kReply, QString::number(20 + (i % 100) / 10.0, 'f', 2));
         const double last = 1e9 + 7199 * 0.5;
         f.r->cboSpan->setCurrentIndex(0); // 1 min
         QCOMPARE(f.r->plotTrend->xAxis->range().upper, last);
@@ -442,7 +402,7 @@ private slots:
         // The operator drags the time axis: the view stays where it was put.
         f.r->plotTrend->xAxis->setRange(1e9 + 100, 1e9 + 200);
         QVERIFY(!f.r->chkFollow->isChecked());
-        poll(f.w, 7200 * 500.0, kReply);
+        poll(f, 7200 * 500.0, kReply);
         f.r->refresh();
         QCOMPARE(f.r->plotTrend->xAxis->range().lower, 1e9 + 100);
         QCOMPARE(f.r->plotTrend->temperatureGraph()->data()->at(1)->key, 1e9 + 100);

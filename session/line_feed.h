@@ -1,4 +1,6 @@
 #pragma once
+#include "codec/register_map.h"
+
 #include <QByteArray>
 #include <QMetaMethod>
 #include <QObject>
@@ -12,14 +14,14 @@
 // thirteen row texts as they then stand, and the numbers of the rows it wrote.
 struct RowsShown {
     unsigned mask = 0;
-    std::array<std::string, 13> texts;
-    std::array<std::optional<double>, 13> values;
+    std::array<std::string, zpv::kRegisterCount> texts;
+    std::array<std::optional<double>, zpv::kRegisterCount> values;
 };
 
-// All the records learn from the window that drives the line: the traffic,
-// each register read's rows, the start and end of a polling run with its
-// period, reads held back, the line lost, and the line settings. The window implements it and emits; the records listen
-// and ask, and never see the window itself.
+// All the records learn from the session that drives the line: the traffic,
+// each register read's rows, the start and end of a polling run, reads held
+// back, the line lost, and the line settings. The session implements it and
+// emits; the records listen and ask, and never see the window.
 class LineFeed : public QObject {
     Q_OBJECT
 public:
@@ -33,15 +35,17 @@ public:
     // picture names as its line.
     virtual QString lineContext() const = 0;
 
-    // Whether anyone listens for rows, so the window gathers their texts only then.
+    // Whether anyone listens for rows, so their texts are gathered only then.
     bool rowsWatched() const { return isSignalConnected(QMetaMethod::fromSignal(&LineFeed::rowsShown)); }
 
 signals:
     void sent(const QByteArray &bytes);
     void arrived(const QByteArray &chunk);
-    void blockTaken(const QByteArray &block);
+    // The reply handling took the waiting bytes out as one block.
+    void blockTaken();
     void rowsShown(const RowsShown &rows);
-    void pollingStarted(int periodMs);
+    // A polling run began; pollingPeriodMs() tells its period.
+    void pollingStarted();
     // 停止 ended a polling run that was going.
     void pollingStopped();
     // A read sent nothing: the receive count stood above the request count.

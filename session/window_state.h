@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-// The variables every handler of the window shares. CommNum, CommRate and
-// CommReady come from the port handlers' own part.
+// The variables of one read cycle, under the names the window gives them.
+// CommNum, CommRate and CommReady come from the port handlers' own part.
 struct WindowState : PortState {
     QVariant HiByte;          // after a checksum: the CRC's low-order byte (sent first)
     std::uint8_t LoByte = 0;  // after a checksum: the CRC's high-order byte
