@@ -215,6 +215,8 @@ private slots:
         frmRack *r = openRack(w);
         r->txtRackStations->setText(QStringLiteral("1,7,42"));
         r->txtRackPeriod->setText(QStringLiteral("50"));
+        // Ample for a reply on a busy machine: only 42's silence is to fail.
+        r->txtRackTimeout->setText(QStringLiteral("300"));
         r->txtRackRetries->setText(QStringLiteral("1"));
         r->txtRackTitle->setText(QStringLiteral("老化架 A"));
         r->txtRackRecord->setText(dir.filePath(QStringLiteral("架A")));
@@ -407,6 +409,7 @@ private slots:
         frmRack *r = openRack(*rig.w);
         r->txtRackStations->setText(QStringLiteral("3,4"));
         r->txtRackPeriod->setText(QStringLiteral("20"));
+        r->txtRackTimeout->setText(QStringLiteral("300"));
         MessageCatcher messages;
         r->cmdRackStart->click();
         QVERIFY(QTest::qWaitFor([&] { return r->runner().run().roundsDone() >= 2; }, kHangMs));
