@@ -402,6 +402,30 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return w.lblCounter->text().toInt() > count; }, kHangMs));
     }
 
+    // A run on a closed port opens it for the run and closes it after,
+    // the main window as it was.
+    void closedPortStaysClosed()
+    {
+        Rig rig({"--steady", "--stations", "1,2"});
+        QVERIFY(rig.sim.ok());
+        frmMain &w = *rig.w;
+        w.Command1->click();
+        QVERIFY(!w.MSComm1->PortOpen());
+        const QStringList before = windowState(w);
+        frmRack *r = openRack(w);
+        r->txtRackStations->setText(QStringLiteral("1,2"));
+        r->txtRackPeriod->setText(QStringLiteral("20"));
+        r->txtRackTimeout->setText(QStringLiteral("300"));
+        r->cmdRackStart->click();
+        QVERIFY(w.MSComm1->PortOpen());
+        QVERIFY(QTest::qWaitFor([&] { return r->runner().run().roundsDone() >= 2; }, kHangMs));
+        QCOMPARE(r->runner().run().stations()[1].good, r->runner().run().roundsDone());
+        r->cmdRackStop->click();
+        QVERIFY(QTest::qWaitFor([&] { return !r->running(); }, kHangMs));
+        QVERIFY(!w.MSComm1->PortOpen());
+        QCOMPARE(windowState(w), before);
+    }
+
     void deviceLostStopsAndReportCovers()
     {
         Rig rig({"--steady", "--stations", "3,4"});
