@@ -402,6 +402,26 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return w.lblCounter->text().toInt() > count; }, kHangMs));
     }
 
+    // The main window's last request may still be answered when a run
+    // starts: its late reply (another station's) is let go by before the
+    // first request, never taken for the first station's.
+    void lateReplyBeforeTheFirstRequest()
+    {
+        Rig rig({"--steady", "--stations", "1,2", "--delay", "150"});
+        QVERIFY(rig.sim.ok());
+        frmMain &w = *rig.w;
+        w.txtStationID->setText(QStringLiteral("2"));
+        frmRack *r = openRack(w);
+        r->txtRackStations->setText(QStringLiteral("1"));
+        r->txtRackTimeout->setText(QStringLiteral("1000"));
+        r->txtRackRetries->setText(QStringLiteral("0"));
+        w.comDoOnce->click();
+        QVERIFY(runRounds(r, 1));
+        const zpv::rack::Station &st = r->runner().run().stations()[0];
+        QCOMPARE(st.byState[int(State::BadReply)].count, 0);
+        QCOMPARE(st.good, st.reads);
+    }
+
     // A run on a closed port opens it for the run and closes it after,
     // the main window as it was.
     void closedPortStaysClosed()
