@@ -422,6 +422,26 @@ private slots:
         QCOMPARE(st.good, st.reads);
     }
 
+    // Lost between two rounds of a long period, the device stops the run
+    // at once, not when the next round would send.
+    void deviceLostBetweenRounds()
+    {
+        Rig rig({"--steady", "--stations", "1"});
+        QVERIFY(rig.sim.ok());
+        frmRack *r = openRack(*rig.w);
+        r->txtRackStations->setText(QStringLiteral("1"));
+        r->txtRackPeriod->setText(QStringLiteral("600000"));
+        MessageCatcher messages;
+        r->cmdRackStart->click();
+        QVERIFY(QTest::qWaitFor([&] { return r->runner().run().roundsDone() >= 1; }, kHangMs));
+        rig.sim.stop();
+        QVERIFY(QTest::qWaitFor([&] { return !r->running(); }, kHangMs));
+        QVERIFY(r->runner().deviceLost());
+        QVERIFY(QTest::qWaitFor([&] { return !messages.messages.isEmpty(); }, kHangMs));
+        QCOMPARE(messages.texts(), QStringList{racktext::kDeviceLost});
+        QCOMPARE(r->runner().run().roundsDone(), 1);
+    }
+
     // A run on a closed port opens it for the run and closes it after,
     // the main window as it was.
     void closedPortStaysClosed()
