@@ -46,6 +46,9 @@ QString takeValue(const QByteArray &option, const QByteArray &value, ReadOnceOpt
     bool number = false;
     const int n = value.toInt(&number);
     const QString v = QString::fromLocal8Bit(value);
+    // An empty or blank value names nothing: never a device to open.
+    if (v.trimmed().isEmpty())
+        return QStringLiteral("%1 needs a value").arg(QString::fromLatin1(option));
     if (option == "--port") {
         if (!number) {
             o.device = v;

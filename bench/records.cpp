@@ -5,6 +5,8 @@
 //                                   with the window open and following
 //   bench_records save [full]       100,000 log rows and 24 h of readings (at 1 s;
 //                                   full: also at 50 ms) saved
+//   bench_records flood             the log at its cap: noise in 1 KiB blocks
+//                                   against polling rows, each in a fresh log
 //   bench_records show TAB [SIM OPTIONS...]  polls the simulator at 200 ms with
 //                                   the records window on tab TAB (0..2); before
 //                                   the simulator's options, --period MS polls at
@@ -32,6 +34,10 @@
 #include <QTimer>
 
 #include <cmath>
+#include <memory>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -440,6 +446,67 @@ int show(int tab, std::vector<std::string> args)
     return QApplication::exec();
 }
 
+// ---- the log under noise: bounded by bytes as well as rows -------------------
+
+int floodBench()
+{
+    const std::string b = "20 records, log under noise";
+    using zpv::rec::TrafficLog;
+    struct Held {
+        long rows = 0, rssKb = 0, bytes = 0;
+    };
+    // Each kind in a process of its own, so that neither reuses what the
+    // other freed: what the log holds once far past its caps.
+    const auto heldBy = [](const std::vector<std::uint8_t> &block, int blocks, bool withRequests,
+                           std::size_t byteCap = TrafficLog::kDefaultByteCap) {
+        int fds[2];
+        Held h;
+        if (::pipe(fds) != 0)
+            return h;
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(fds[0]);
+            TrafficLog log(TrafficLog::kDefaultCap, byteCap);
+            const long before = bench::vmRssKb();
+            zpv::rec::TimeUs t = 0;
+            const auto request = reinterpret_cast<const std::uint8_t *>(kRequest.constData());
+            for (int i = 0; i < blocks; ++i) {
+                t += 50'000;
+                if (withRequests)
+                    log.addSent(t, request, std::size_t(kRequest.size()));
+                log.addReceived(t + 20'000, block.data(), block.size());
+            }
+            const Held mine{long(log.size()), bench::vmRssKb() - before, long(log.bytesHeld())};
+            const ssize_t n = ::write(fds[1], &mine, sizeof mine);
+            ::_exit(n == ssize_t(sizeof mine) ? 0 : 1);
+        }
+        ::close(fds[1]);
+        if (child > 0) {
+            if (::read(fds[0], &h, sizeof h) != ssize_t(sizeof h))
+                h = Held{};
+            ::waitpid(child, nullptr, 0);
+        }
+        ::close(fds[0]);
+        return h;
+    };
+    const std::vector<std::uint8_t> reply(kReply.begin(), kReply.end());
+    std::vector<std::uint8_t> noise(1024);
+    for (std::size_t i = 0; i < noise.size(); ++i)
+        noise[i] = std::uint8_t(i * 37 + 11);
+    const Held poll = heldBy(reply, 150'000, true);
+    const Held flood = heldBy(noise, 150'000, false);
+    const Held rowsOnly = heldBy(noise, 150'000, false, SIZE_MAX);
+    const auto mb = [](long kb) { return bench::fmt("%.1f MB", double(kb) * 1024 / 1e6); };
+    bench::row(b, "polling rows held / RSS they take",
+               std::to_string(poll.rows) + " / " + mb(poll.rssKb) + " (" + mb(poll.bytes / 1024) + " counted)", "-", "info");
+    bench::row(b, "1 KiB noise blocks held / RSS they take",
+               std::to_string(flood.rows) + " / " + mb(flood.rssKb) + " (" + mb(flood.bytes / 1024) + " counted)",
+               "<= 30 MB (the 24 MiB byte cap)", bench::verdict(flood.rows > 0 && double(flood.rssKb) * 1024 <= 30e6));
+    bench::row(b, "1 KiB noise blocks, rows capped only / RSS they take",
+               std::to_string(rowsOnly.rows) + " / " + mb(rowsOnly.rssKb), "-", "info");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -453,8 +520,10 @@ int main(int argc, char *argv[])
         return openBench(argc > 2 ? std::max(5, std::atoi(argv[2])) : 30);
     if (mode == QLatin1String("save"))
         return saveBench(argc > 2 && QLatin1String(argv[2]) == QLatin1String("full"));
+    if (mode == QLatin1String("flood"))
+        return floodBench();
     if (mode == QLatin1String("show") && argc > 2)
         return show(std::atoi(argv[2]), std::vector<std::string>(argv + 3, argv + argc));
-    std::fprintf(stderr, "usage: bench_records closed [S] | open [S] | save [full] | show TAB [SIM OPTIONS...]\n");
+    std::fprintf(stderr, "usage: bench_records closed [S] | open [S] | save [full] | flood | show TAB [SIM OPTIONS...]\n");
     return 2;
 }

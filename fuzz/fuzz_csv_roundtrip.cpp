@@ -16,6 +16,7 @@
 #include <cstring>
 #include <algorithm>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -58,6 +59,18 @@ std::string readBack(const std::string &path)
     return s.str();
 }
 
+// What a spreadsheet should read in the cell: the text, or, when the text
+// would start a formula and is no plain number, the text behind an
+// apostrophe that makes it text.
+bool cellReadsAs(const std::string &cell, std::string_view view)
+{
+    const std::string text(view);
+    static const std::regex number("[+-]?([0-9]+[.]?[0-9]*|[.][0-9]+)([eE][+-]?[0-9]+)?");
+    const bool formula = !text.empty() && std::string("=+-@\t\r").find(text[0]) != std::string::npos
+        && !std::regex_match(text, number);
+    return cell == (formula ? "'" + text : text);
+}
+
 // `localTimes`: the whole document writes each row at its local offset; the
 // stream below is given offset 0.
 void checkTable(const std::string &doc, const zpv::rec::ReadingsRecord &record, bool localTimes)
@@ -77,7 +90,7 @@ void checkTable(const std::string &doc, const zpv::rec::ReadingsRecord &record, 
         check(row[0] == sheetTime(time, offset), "the time as written");
         check(row[1] == offsetText(offset), "the offset beside it");
         for (int k = 0; k < kRowCount; ++k)
-            check(row[std::size_t(k) + 2] == record.table().text(r, k), "each text as it went in");
+            check(cellReadsAs(row[std::size_t(k) + 2], record.table().text(r, k)), "each text as it went in, never a formula");
         check(row[kColumns - 1] == zpv::verdictText(record.table().verdict(r)), "the frame's verdict");
     }
 }

@@ -4,7 +4,7 @@
 //
 // The input is a list of rows: one byte of header (bit 0: received, bits
 // 1..7: length 0..127) and that many bytes of the row. A received row pairs
-// with the last request sent, as on the line.
+// with the oldest request waiting that it answers, as on the line.
 #include "codec/frame_fields.h"
 #include "records/frame_note.h"
 #include "records/traffic_log.h"
@@ -68,11 +68,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const std::uint8_t *bytes = data + i + 1;
         i += 1 + len;
         t += 1000 + TimeUs(len) * 1000;
+        const std::uint64_t number = log.added(); // the row this adds
         if (received)
             log.addReceived(t, bytes, len);
         else
             log.addSent(t, bytes, len);
-        const TrafficEntry &e = log.at(log.size() - 1);
+        // A request may push the oldest waiting one out of the reply
+        // matcher's bound: its "无应答" rows follow the request's own row.
+        check(log.added() > number, "the row is added");
+        for (std::uint64_t n = std::max(number + 1, log.dropped()); n < log.added(); ++n) {
+            const TrafficEntry &extra = log.at(std::size_t(n - log.dropped()));
+            check(!received && extra.direction == Direction::Event && extra.fault
+                      && extra.event.rfind(kNoReplyText, 0) == 0,
+                  "only a request is followed, and only by no-reply rows");
+        }
+        if (number < log.dropped())
+            continue; // dropped at once by the small cap
+        const TrafficEntry &e = log.at(std::size_t(number - log.dropped()));
         check(e.length == len && e.bytes.size() == len, "the row keeps every byte under the limit");
         check(e.hexText() == hexOf(bytes, len), "the hex text spells the bytes");
         const std::string note = e.note();

@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     while (!s.done()) {
         std::size_t len = 0;
         if (at < size) {
-            len = std::min<std::size_t>(data[at++], size - at);
+            const std::size_t asked = data[at++];
+            len = std::min(asked, size - at);
         }
         const Try t = s.current();
         if (t.waitMs <= 0 || t.rate <= 0)

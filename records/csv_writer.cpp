@@ -9,21 +9,68 @@ namespace {
 const char *const kTimeColumn = "时间 (本地)";
 const char *const kOffsetColumn = "UTC 偏移";
 
+// A decimal number as spreadsheets read one: a sign, digits with at most one
+// point, an exponent.
+bool plainNumber(std::string_view t)
+{
+    std::size_t i = 0;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-'))
+        ++i;
+    std::size_t digits = 0;
+    bool point = false;
+    for (; i < t.size(); ++i) {
+        if (t[i] >= '0' && t[i] <= '9')
+            ++digits;
+        else if (t[i] == '.' && !point)
+            point = true;
+        else
+            break;
+    }
+    if (digits == 0)
+        return false;
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        if (i < t.size() && (t[i] == '+' || t[i] == '-'))
+            ++i;
+        const std::size_t from = i;
+        while (i < t.size() && t[i] >= '0' && t[i] <= '9')
+            ++i;
+        if (i == from)
+            return false;
+    }
+    return i == t.size();
+}
+
+// What a spreadsheet would take as a formula rather than a value.
+bool formulaLike(std::string_view t)
+{
+    if (t.empty() || std::string_view("=+-@\t\r").find(t[0]) == std::string_view::npos)
+        return false;
+    return !plainNumber(t);
+}
+
 } // namespace
 
 std::string csvField(std::string_view text)
 {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos)
+    // A leading apostrophe makes spreadsheets take the rest as text.
+    const bool guarded = formulaLike(text);
+    const bool quoted = text.find_first_of(",\"\r\n") != std::string_view::npos;
+    if (!guarded && !quoted)
         return std::string(text);
     std::string out;
-    out.reserve(text.size() + 2);
-    out += '"';
+    out.reserve(text.size() + 3);
+    if (quoted)
+        out += '"';
+    if (guarded)
+        out += '\'';
     for (char c : text) {
         if (c == '"')
             out += '"';
         out += c;
     }
-    out += '"';
+    if (quoted)
+        out += '"';
     return out;
 }
 

@@ -11,7 +11,11 @@
 
 namespace zpv::rec {
 
-// One field, quoted when it holds a comma, a quote or a line break.
+// One field, quoted when it holds a comma, a quote or a line break. A text a
+// spreadsheet would run as a formula (starting with =, +, -, @, a tab or a
+// carriage return, and not a number) gets a leading apostrophe, so it is
+// read as the text it is; negative numbers stay numbers. Every CSV cell
+// made from a text goes through here.
 std::string csvField(std::string_view text);
 // Fields joined by commas, ended with CRLF.
 std::string csvLine(const std::vector<std::string> &fields);

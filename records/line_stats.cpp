@@ -107,6 +107,10 @@ void LineStats::expire(TimeUs now) { m_missing += m_matcher.expire(now).size(); 
 
 void LineStats::interrupt()
 {
+    // A request a newer one went out behind is missing already, and no late
+    // reply can now be paired with it: it stays counted.
+    if (m_havePeriod)
+        m_missing += m_matcher.waitingBefore(m_lastRequestTime);
     m_matcher.clear();
     m_reply.clear();
     m_havePeriod = false;

@@ -11,6 +11,9 @@
 #include <sys/types.h>
 #else
 #include <fcntl.h>
+#include <csignal>
+#include <poll.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -27,14 +30,57 @@ bool RawFile::open(const std::filesystem::path &path, Mode mode)
         | (mode == Mode::Append ? (_O_TRUNC | _O_APPEND) : _O_EXCL);
     m_fd = _wopen(path.c_str(), flags, _S_IREAD | _S_IWRITE);
 #else
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode == Mode::Append ? (O_TRUNC | O_APPEND) : O_EXCL);
+    // O_NONBLOCK changes nothing for a file on a disk.
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK
+        | (mode == Mode::Append ? (O_TRUNC | O_APPEND) : O_EXCL);
     m_fd = ::open(path.c_str(), flags, 0666);
 #endif
     return m_fd >= 0;
 }
 
+#ifndef _WIN32
+namespace {
+
+// A pipe whose reader went away answers a write with SIGPIPE, which ends the
+// process unless caught: held back on this thread while writing, and taken
+// off again, so the write reports EPIPE instead.
+class PipeSignalHeld {
+public:
+    PipeSignalHeld()
+    {
+        sigemptyset(&m_pipe);
+        sigaddset(&m_pipe, SIGPIPE);
+        sigset_t pending;
+        m_wasPending = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &m_pipe, &m_old);
+    }
+    ~PipeSignalHeld()
+    {
+        const int err = errno;
+        sigset_t pending;
+        if (!m_wasPending && sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1) {
+            const timespec none{0, 0};
+            sigtimedwait(&m_pipe, nullptr, &none);
+        }
+        pthread_sigmask(SIG_SETMASK, &m_old, nullptr);
+        errno = err;
+    }
+    PipeSignalHeld(const PipeSignalHeld &) = delete;
+    PipeSignalHeld &operator=(const PipeSignalHeld &) = delete;
+
+private:
+    sigset_t m_pipe, m_old;
+    bool m_wasPending = false;
+};
+
+} // namespace
+#endif
+
 bool RawFile::writeAll(std::string_view bytes)
 {
+#ifndef _WIN32
+    const PipeSignalHeld held;
+#endif
     std::size_t done = 0;
     while (done < bytes.size()) {
 #ifdef _WIN32
@@ -44,6 +90,11 @@ bool RawFile::writeAll(std::string_view bytes)
 #endif
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (waitWritable())
+                continue;
+            return false;
+        }
         if (n <= 0) {
             if (n == 0)
                 errno = ENOSPC;
@@ -52,6 +103,30 @@ bool RawFile::writeAll(std::string_view bytes)
         done += std::size_t(n);
     }
     return true;
+}
+
+bool RawFile::waitWritable()
+{
+#ifdef _WIN32
+    errno = EAGAIN;
+    return false;
+#else
+    if (!m_cancel) {
+        errno = EAGAIN;
+        return false;
+    }
+    // A tenth of a second at a time, so that a cancel is seen soon.
+    while (!m_cancel->load()) {
+        pollfd p{m_fd, POLLOUT, 0};
+        const int r = ::poll(&p, 1, 100);
+        if (r > 0)
+            return true; // writable, or an error the next write reports
+        if (r < 0 && errno != EINTR)
+            return false;
+    }
+    errno = ECANCELED;
+    return false;
+#endif
 }
 
 bool RawFile::sync()

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -21,10 +22,15 @@ public:
     RawFile(const RawFile &) = delete;
     RawFile &operator=(const RawFile &) = delete;
 
-    // False with errno set.
+    // False with errno set. Never waits: a pipe with no reader is refused
+    // (ENXIO), a serial device opens without waiting for its line.
     bool open(const std::filesystem::path &path, Mode mode);
     bool isOpen() const { return m_fd >= 0; }
+    // A pipe or device that takes no more for now is waited on while
+    // *keepWaiting stays false; without a flag, or once it is set, the write
+    // fails (EAGAIN, or ECANCELED once cancelled).
     bool writeAll(std::string_view bytes);
+    void setCancel(const std::atomic<bool> *cancel) { m_cancel = cancel; }
     bool sync();                      // to the disk, not only to the system
     bool truncate(std::uint64_t size);
     bool setMode(unsigned mode); // permission bits; nothing to do on Windows
@@ -45,7 +51,10 @@ public:
     std::string currentPath() const;
 
 private:
+    bool waitWritable();
+
     int m_fd = -1;
+    const std::atomic<bool> *m_cancel = nullptr;
 };
 
 // The system's words for errno.

@@ -44,14 +44,27 @@ std::string TrafficEntry::lineNote() const
     return replyNote(data(bytes), bytes.size(), req, replyUs, newerOutstanding);
 }
 
+std::size_t TrafficLog::bytesOf(const TrafficEntry &e)
+{
+    // A short string lives inside the row; a longer one on the heap beside it.
+    const auto heap = [](const std::string &s) { return s.capacity() > std::string().capacity() ? s.capacity() + 1 : 0; };
+    return sizeof(TrafficEntry) + heap(e.bytes) + heap(e.event);
+}
+
 void TrafficLog::push(TrafficEntry &&e)
 {
     e.search = m_searchMarked;
     e.rack = m_rackMarked;
-    if (m_rows.size() >= m_cap) {
+    e.bytes.shrink_to_fit();
+    e.event.shrink_to_fit();
+    const std::size_t size = bytesOf(e);
+    // The newest row always stays, whatever it holds.
+    while (!m_rows.empty() && (m_rows.size() >= m_cap || m_bytes + size > m_byteCap)) {
+        m_bytes -= bytesOf(m_rows.front());
         m_rows.pop_front();
         ++m_dropped;
     }
+    m_bytes += size;
     m_rows.push_back(std::move(e));
 }
 

@@ -45,13 +45,18 @@ private:
     std::string lineNote() const;
 };
 
-// The traffic log: at most cap rows, the oldest dropped first.
+// The traffic log: at most cap rows, and at most byteCap bytes held for them,
+// the oldest dropped first. Polling rows meet the row cap first (100,000 rows
+// of a 13-register read count 14 MB); a flood of long blocks meets the byte
+// cap, so noise holds a bounded 24 MiB however long the blocks.
 class TrafficLog {
 public:
     static constexpr std::size_t kDefaultCap = 100000;
+    static constexpr std::size_t kDefaultByteCap = std::size_t(24) << 20;
     // A flood of noise keeps its length and its first bytes only.
     static constexpr std::size_t kMaxBytesKept = 1024;
-    explicit TrafficLog(std::size_t cap = kDefaultCap) : m_cap(cap ? cap : 1) {}
+    explicit TrafficLog(std::size_t cap = kDefaultCap, std::size_t byteCap = kDefaultByteCap)
+        : m_cap(cap ? cap : 1), m_byteCap(byteCap) {}
 
     // Rows added while marked carry the search's mark, or the rack run's.
     void setSearchMarked(bool on) { m_searchMarked = on; }
@@ -71,6 +76,10 @@ public:
     // Rows ever added: the number of the row at(i) is dropped() + i.
     std::uint64_t added() const { return m_dropped + m_rows.size(); }
     std::size_t cap() const { return m_cap; }
+    std::size_t byteCap() const { return m_byteCap; }
+    // What the rows held take: each row's own size and its texts beyond it.
+    std::size_t bytesHeld() const { return m_bytes; }
+    static std::size_t bytesOf(const TrafficEntry &e);
 
     const std::deque<TrafficEntry> &rows() const { return m_rows; }
 
@@ -79,6 +88,8 @@ private:
     void addNoReply(TimeUs t, const SentRequest &r);
 
     std::size_t m_cap;
+    std::size_t m_byteCap;
+    std::size_t m_bytes = 0;
     std::deque<TrafficEntry> m_rows;
     std::uint64_t m_dropped = 0;
     // The requests still waiting for a reply; outlives dropped rows.

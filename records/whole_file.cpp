@@ -2,12 +2,46 @@
 
 #include "records/raw_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <random>
 #include <system_error>
 
 namespace zpv::rec {
+
+// The longest name a file system takes in one folder: 255 bytes on Linux
+// file systems, 255 UTF-16 units on Windows.
+constexpr std::size_t kNameMax = 255;
+
+std::filesystem::path hiddenNameBeside(const std::filesystem::path &target, std::string_view suffix)
+{
+    using Char = std::filesystem::path::value_type;
+    // The target's name cut to what is left beside the dot and the suffix,
+    // never inside a character, so that the hidden name still reads as the
+    // target's. Kept as the system's own characters throughout: no round trip
+    // through a narrow string.
+    std::filesystem::path::string_type name = target.filename().native();
+    const std::size_t room = kNameMax - 1 - std::min(suffix.size(), kNameMax - 1);
+    if (name.size() > room) {
+        std::size_t cut = room;
+#ifdef _WIN32
+        // Not between the two halves of a surrogate pair.
+        while (cut > 0 && name[cut] >= 0xDC00 && name[cut] <= 0xDFFF)
+            --cut;
+#else
+        // Not before a UTF-8 continuation byte.
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+            --cut;
+#endif
+        name.resize(cut);
+    }
+    std::filesystem::path::string_type hidden(1, Char('.'));
+    hidden += name;
+    for (char c : suffix)
+        hidden += Char(static_cast<unsigned char>(c));
+    return target.parent_path() / std::filesystem::path(hidden);
+}
 
 namespace {
 
@@ -18,9 +52,11 @@ bool failWith(int err, std::string *errorText)
     return false;
 }
 
-bool writeInPlace(const std::filesystem::path &path, const std::string &content, std::string *errorText)
+bool writeInPlace(const std::filesystem::path &path, const std::string &content, std::string *errorText,
+                  const std::atomic<bool> *cancel)
 {
     RawFile f;
+    f.setCancel(cancel);
     if (!f.open(path, RawFile::Mode::Append) || !f.writeAll(content))
         return failWith(errno, errorText);
     if (!f.close())
@@ -28,15 +64,17 @@ bool writeInPlace(const std::filesystem::path &path, const std::string &content,
     return true;
 }
 
-// A name beside the target that nobody has, hidden from file lists.
+// A name beside the target that nobody has, hidden from file lists, and short
+// enough for the folder whatever the target's length.
 bool openTemporary(const std::filesystem::path &target, RawFile &f, std::filesystem::path &temp)
 {
     std::random_device seed;
     std::mt19937_64 pick((std::uint64_t(seed()) << 32) ^ seed());
     for (int attempt = 0; attempt < 100; ++attempt) {
         char suffix[24];
-        std::snprintf(suffix, sizeof suffix, ".%012llx.tmp", (unsigned long long)(pick() & 0xFFFFFFFFFFFFull));
-        temp = target.parent_path() / std::filesystem::path("." + target.filename().string() + suffix);
+        const int length = std::snprintf(suffix, sizeof suffix, ".%012llx.tmp",
+                                         (unsigned long long)(pick() & 0xFFFFFFFFFFFFull));
+        temp = hiddenNameBeside(target, std::string_view(suffix, std::size_t(length)));
         if (f.open(temp, RawFile::Mode::CreateNew))
             return true;
         if (errno != EEXIST)
@@ -47,7 +85,8 @@ bool openTemporary(const std::filesystem::path &target, RawFile &f, std::filesys
 
 } // namespace
 
-bool writeWholeFile(const std::filesystem::path &path, const std::string &content, std::string *errorText)
+bool writeWholeFile(const std::filesystem::path &path, const std::string &content, std::string *errorText,
+                    const std::atomic<bool> *cancel)
 {
     std::error_code ec;
     std::filesystem::path target = path;
@@ -59,7 +98,7 @@ bool writeWholeFile(const std::filesystem::path &path, const std::string &conten
     }
     const RawFile::Identity old = RawFile::identityOf(target);
     if (old.known && !old.regular)
-        return writeInPlace(target, content, errorText);
+        return writeInPlace(target, content, errorText, cancel);
     // A renamed file would replace even a file this process may not write:
     // refuse as writing in place would.
     if (old.known && !RawFile::writable(target))

@@ -72,7 +72,7 @@ QString holderList(const QList<DeviceHolder> &holders)
 {
     QStringList parts;
     for (const DeviceHolder &h : holders)
-        parts << QStringLiteral("%1（进程号 %2）").arg(h.name.isEmpty() ? QStringLiteral("?") : h.name).arg(h.pid);
+        parts << QStringLiteral("%1（进程号 %2）").arg(h.name.isEmpty() ? QStringLiteral("?") : h.name, QString::number(h.pid));
     return parts.join(QStringLiteral("、"));
 }
 

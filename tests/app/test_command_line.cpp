@@ -61,6 +61,42 @@ Run run(const QStringList &args, const QProcessEnvironment &env)
     return finish(p);
 }
 
+// A file standing in for COM1's device, watched for any open of it.
+class WatchedNode {
+public:
+    WatchedNode()
+    {
+        QFile f(m_path);
+        if (m_dir.isValid() && f.open(QIODevice::WriteOnly))
+            m_watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (m_watch >= 0 && ::inotify_add_watch(m_watch, QFile::encodeName(m_path).constData(), IN_OPEN) < 0) {
+            ::close(m_watch);
+            m_watch = -1;
+        }
+    }
+    ~WatchedNode()
+    {
+        if (m_watch >= 0)
+            ::close(m_watch);
+    }
+    WatchedNode(const WatchedNode &) = delete;
+    WatchedNode &operator=(const WatchedNode &) = delete;
+    bool ok() const { return m_watch >= 0; }
+    // Whether anything opened it since the last look.
+    bool opened() const
+    {
+        char events[4096];
+        return ::read(m_watch, events, sizeof events) > 0;
+    }
+
+    const QString &path() const { return m_path; }
+
+private:
+    QTemporaryDir m_dir;
+    const QString m_path = m_dir.filePath(QStringLiteral("com1"));
+    int m_watch = -1;
+};
+
 QProcessEnvironment withPort1(QProcessEnvironment env, const QString &device)
 {
     env.insert(QStringLiteral("ZPV4120_COM1"), device);
@@ -275,26 +311,15 @@ private slots:
     {
         SimProcess sim(QStringList{QStringLiteral("--steady")});
         QVERIFY(sim.ok());
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QString com1 = dir.filePath(QStringLiteral("com1"));
-        {
-            QFile f(com1);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-        }
-        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        QVERIFY(watch >= 0);
-        QVERIFY(::inotify_add_watch(watch, QFile::encodeName(com1).constData(), IN_OPEN) >= 0);
+        const WatchedNode com1;
+        QVERIFY(com1.ok());
         QProcessEnvironment env = noDisplay();
-        env.insert(QStringLiteral("ZPV4120_COM1"), com1);
+        env.insert(QStringLiteral("ZPV4120_COM1"), com1.path());
         env.insert(QStringLiteral("ZPV4120_COM3"), sim.path());
         const Run r = run(QStringList{QStringLiteral("--read-once"), QStringLiteral("--port"), QStringLiteral("3")}, env);
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.out.split(QLatin1Char('\n')).value(0), QStringLiteral("25.34"));
-        char events[4096];
-        const ssize_t n = ::read(watch, events, sizeof events);
-        ::close(watch);
-        QVERIFY2(n < 0, "COM1's device was opened");
+        QVERIFY2(!com1.opened(), "COM1's device was opened");
     }
 
     void readOnceOptionErrors_data()
@@ -311,17 +336,30 @@ private slots:
                                        << QStringLiteral("zpv4120: --station needs a value\n");
         QTest::newRow("without --read-once") << QStringList{"--labels"}
                                              << QStringLiteral("zpv4120: --port, --station, --baud and --labels go with --read-once\n");
+        QTest::newRow("empty port") << QStringList{"--read-once", "--port", ""}
+                                    << QStringLiteral("zpv4120: --port needs a value\n");
+        QTest::newRow("blank port") << QStringList{"--read-once", "--port", " \t"}
+                                    << QStringLiteral("zpv4120: --port needs a value\n");
+        QTest::newRow("empty station") << QStringList{"--read-once", "--station", ""}
+                                       << QStringLiteral("zpv4120: --station needs a value\n");
+        QTest::newRow("blank baud") << QStringList{"--read-once", "--baud", " "}
+                                    << QStringLiteral("zpv4120: --baud needs a value\n");
     }
     void readOnceOptionErrors()
     {
         QFETCH(QStringList, args);
         QFETCH(QString, err);
+        // A refused command line opens nothing.
+        const WatchedNode com1;
+        QVERIFY(com1.ok());
         QProcessEnvironment env = noDisplay();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("ZPV4120_COM1"), com1.path());
         const Run r = run(args, env);
         QCOMPARE(r.exitCode, 2);
         QVERIFY2(r.err.startsWith(err + QStringLiteral("usage: zpv4120 ")), qPrintable(r.err));
         QCOMPARE(r.out, QString());
+        QVERIFY2(!com1.opened(), "COM1's device was opened");
     }
 
     void readOnceFailures_data()

@@ -6,6 +6,7 @@
 #include "wire_bytes.h"
 
 #include <QtTest>
+#include <QXmlStreamReader>
 
 
 using namespace zpv::rec;
@@ -215,6 +216,81 @@ private slots:
             QCOMPARE(cells[1], qs(offsetText(localOffsetMinutes(t))));
             QCOMPARE(cells[15], i == 0 ? QStringLiteral("正常") : QStringLiteral("CRC 错误"));
         }
+    }
+
+    // Box texts a read did not write may be anything an operator typed or
+    // pasted: a spreadsheet opening the file takes each as the text it is,
+    // never as a formula, and numbers (negative ones too) as numbers.
+    void spreadsheetTakesBoxTextsAsTyped_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("number");
+        // Written behind an apostrophe, as spreadsheets other than Gnumeric
+        // need too (some take a formula after a leading tab or line break).
+        QTest::addColumn<bool>("guarded");
+        QTest::newRow("sum") << QStringLiteral("=1+1") << false << true;
+        QTest::newRow("at-function") << QStringLiteral("@SUM(1+1)") << false << true;
+        QTest::newRow("command") << QStringLiteral("+cmd|'/C calc'!A0") << false << true;
+        QTest::newRow("hyperlink") << QStringLiteral("=HYPERLINK(\"http://x.invalid\",\"点击\")") << false << true;
+        QTest::newRow("minus formula") << QStringLiteral("-1-2") << false << true;
+        QTest::newRow("minus, a comma") << QStringLiteral("-1,2") << false << true;
+        QTest::newRow("tab first") << QStringLiteral("\t=1+1") << false << true;
+        QTest::newRow("carriage return first") << QStringLiteral("\r=1+1") << false << true;
+        QTest::newRow("negative number") << QStringLiteral("-12.5") << true << false;
+        QTest::newRow("signed number") << QStringLiteral("+7") << true << false;
+        QTest::newRow("negative with exponent") << QStringLiteral("-1.5e3") << true << false;
+        QTest::newRow("plain number") << QStringLiteral("25.34") << true << false;
+        QTest::newRow("plain text") << QStringLiteral("温度") << false << false;
+    }
+
+    void spreadsheetTakesBoxTextsAsTyped()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, number);
+        QFETCH(bool, guarded);
+        const QString ssconvert = QStandardPaths::findExecutable(QStringLiteral("ssconvert"));
+        if (ssconvert.isEmpty())
+            QFAIL("ssconvert (gnumeric) is not installed; scripts/common.sh lists it for the tests");
+        ReadingsRecord record;
+        RowTextArray texts = rowTexts("25.34");
+        texts[5] = text.toStdString(); // 温度回差: a box the read left alone
+        record.add(1'798'714'164'123'000, texts, Verdict::LengthWrong);
+        QTemporaryDir dir;
+        const QString csv = dir.filePath(QStringLiteral("数据.csv"));
+        QVERIFY(writeWholeFile(csv.toStdString(), readingsCsvDocument(record.table()), nullptr));
+        const Table written = readCsvFile(csv);
+        QCOMPARE(written.size(), std::size_t(2));
+        QCOMPARE(QString::fromStdString(written[1][7]), guarded ? QLatin1Char('\'') + text : text);
+        // Gnumeric's own file, uncompressed: each cell with the kind of value it took.
+        const QString book = dir.filePath(QStringLiteral("book.gnumeric"));
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(ssconvert, {QStringLiteral("-T"), QStringLiteral("Gnumeric_XmlIO:sax:0"), csv, book});
+        QVERIFY2(p.waitForFinished(120000), "ssconvert did not finish");
+        QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, p.readAll().constData());
+        QFile f(book);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QXmlStreamReader xml(&f);
+        bool found = false;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isStartElement() && xml.name() == QLatin1String("Cell")
+                && xml.attributes().value(QLatin1String("Row")) == QLatin1String("1")
+                && xml.attributes().value(QLatin1String("Col")) == QLatin1String("7")) {
+                found = true;
+                // 40 a number, 60 a text; a formula has no value type.
+                const QString kind = xml.attributes().value(QLatin1String("ValueType")).toString();
+                const QString value = xml.readElementText();
+                QCOMPARE(kind, number ? QStringLiteral("40") : QStringLiteral("60"));
+                if (number)
+                    QCOMPARE(value.toDouble(), text.toDouble());
+                else // a line break in a cell reads back as a line feed
+                    QCOMPARE(value, QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n')));
+                break;
+            }
+        }
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+        QVERIFY2(found, "the cell is in the book");
     }
 
     // Every row is on disk once append returns, while the file is still open.

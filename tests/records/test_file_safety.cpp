@@ -4,6 +4,7 @@
 // disk is a small tmpfs of the test's own (skipped where it cannot be
 // mounted); every file is read back with the tests' own CSV parser.
 #include "records/csv_writer.h"
+#include "records/whole_file.h"
 
 #include "support/csv_reader.h"
 #include "support/small_tmpfs.h"
@@ -13,6 +14,10 @@
 #include <QFileDevice>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 using namespace zpv::rec;
 using zpvtest::readCsvFile;
@@ -103,6 +108,78 @@ private slots:
             QCOMPARE(QFile::permissions(path) & kModeBits, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
         // No temporary file is left beside it.
         QCOMPARE(disk.names(), (older || saved) ? QStringList{QStringLiteral("data.csv")} : QStringList{});
+    }
+
+    // Whatever name the folder takes can be saved, also near the length
+    // limit and in any script: the hidden name beside it is cut to fit, never
+    // inside a character, and nothing is left behind.
+    void saveTakesEveryNameTheFolderTakes_data()
+    {
+        QTest::addColumn<QByteArray>("name"); // UTF-8: the bytes a Linux file system sees
+        QTest::addColumn<bool>("older");
+        const QByteArray han = QByteArrayLiteral("\xE6\xB8\xA9"); // 温, three bytes
+        QTest::newRow("250 bytes") << QByteArray(246, 'a') + ".csv" << false;
+        QTest::newRow("250 bytes over an older file") << QByteArray(246, 'b') + ".csv" << true;
+        QTest::newRow("255 bytes, the limit") << QByteArray(251, 'c') + ".csv" << true;
+        QTest::newRow("237 bytes") << QByteArray(233, 'd') + ".csv" << false;
+        QTest::newRow("short, not ASCII") << QByteArrayLiteral("\xE6\x95\xB0\xE6\x8D\xAE \xE6\xB8\xA9\xE5\xBA\xA6.csv") << true;
+        QTest::newRow("252 bytes of three-byte characters") << han.repeated(84) << true;
+        QTest::newRow("253 bytes, the cut inside a character") << QByteArray("x") + han.repeated(84) << false;
+    }
+
+    void saveTakesEveryNameTheFolderTakes()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(bool, older);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const std::filesystem::path folder(QFile::encodeName(dir.path()).toStdString());
+        // The name's characters, not the system's narrow code page (Windows).
+        const std::filesystem::path path = folder / std::filesystem::u8path(name.toStdString());
+        std::string why;
+        if (older)
+            QVERIFY2(writeWholeFile(path, documentOf(3), &why), why.c_str());
+        const std::string content = documentOf(20);
+        QVERIFY2(writeWholeFile(path, content, &why), why.c_str());
+        std::vector<std::string> names;
+        for (const auto &e : std::filesystem::directory_iterator(folder))
+            names.push_back(e.path().filename().u8string());
+        QCOMPARE(names.size(), std::size_t(1));
+        QVERIFY(names[0] == name.toStdString());
+        std::ifstream in(path, std::ios::binary);
+        const std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        QVERIFY(now == content);
+    }
+
+    // The hidden name beside a target: within the folder's 255 bytes, cut
+    // only at a character's edge, so that it reads as the target's name.
+    void hiddenNameReadsAsTheTarget_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<int>("kept"); // bytes of the name the hidden one keeps
+        const QByteArray han = QByteArrayLiteral("\xE6\xB8\xA9"); // 温, three bytes
+        const QByteArray suffix = ".0123456789ab.tmp";
+        const int room = 255 - 1 - suffix.size();
+        QTest::newRow("short") << QByteArrayLiteral("\xE6\x95\xB0\xE6\x8D\xAE.csv") << 10;
+        QTest::newRow("just fits") << QByteArray(room, 'a') << room;
+        QTest::newRow("255 bytes") << QByteArray(255, 'b') << room;
+        QTest::newRow("cut at a character's edge") << QByteArray(room - 2, 'c') + han + han << room - 2;
+        QTest::newRow("cut inside a character") << QByteArray(room - 1, 'd') + han << room - 1;
+        QTest::newRow("cut inside, three-byte characters") << QByteArray("x") + han.repeated(84) << 1 + 3 * 78;
+    }
+
+    void hiddenNameReadsAsTheTarget()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(int, kept);
+        const std::string suffix = ".0123456789ab.tmp";
+        const std::filesystem::path target = std::filesystem::path("/some/folder") / std::filesystem::u8path(name.toStdString());
+        const std::filesystem::path hidden = hiddenNameBeside(target, suffix);
+        QVERIFY(hidden.parent_path() == target.parent_path());
+        const QByteArray got = QByteArray::fromStdString(hidden.filename().u8string());
+        QVERIFY2(got.size() <= 255, got.constData());
+        QCOMPARE(got, "." + name.left(kept) + QByteArray::fromStdString(suffix));
+        QVERIFY(QString::fromUtf8(got).toUtf8() == got); // whole characters only
     }
 
     // Recording until the disk is full: the file ends with the last whole

@@ -151,6 +151,53 @@ private slots:
         QCOMPARE(qs(one.at(0).note()), QStringLiteral("站号 1 · 03 读寄存器 · 2 个寄存器 · CRC 正确 · 应答 45.0 ms"));
     }
 
+    // Rows of long blocks meet the byte cap long before the row cap, rows of
+    // polling the row cap: either way the newest rows stay, whole, and what
+    // the held rows take never passes the cap.
+    void capBoundsBytesToo_data()
+    {
+        QTest::addColumn<int>("blockBytes"); // each received block
+        QTest::addColumn<int>("blocks");
+        QTest::addColumn<int>("rowCap");
+        QTest::addColumn<int>("byteCap");
+        QTest::addColumn<int>("held"); // rows left, -1: as many as the bytes allow
+        QTest::newRow("1 KiB noise, byte cap") << 1024 << 300 << 1000 << 65536 << -1;
+        QTest::newRow("noise beyond what is kept") << 5000 << 300 << 1000 << 65536 << -1;
+        QTest::newRow("polling-sized, row cap") << 9 << 300 << 100 << 65536 << 100;
+        QTest::newRow("one block above the byte cap stays alone") << 1024 << 3 << 1000 << 64 << 1;
+        QTest::newRow("defaults: polling rows fill the row cap")
+            << 31 << 150000 << int(TrafficLog::kDefaultCap) << int(TrafficLog::kDefaultByteCap) << int(TrafficLog::kDefaultCap);
+        QTest::newRow("defaults: 1 KiB noise, byte cap")
+            << 1024 << 40000 << int(TrafficLog::kDefaultCap) << int(TrafficLog::kDefaultByteCap) << -1;
+    }
+
+    void capBoundsBytesToo()
+    {
+        QFETCH(int, blockBytes);
+        QFETCH(int, blocks);
+        QFETCH(int, rowCap);
+        QFETCH(int, byteCap);
+        QFETCH(int, held);
+        TrafficLog log{std::size_t(rowCap), std::size_t(byteCap)};
+        std::vector<std::uint8_t> block(static_cast<std::size_t>(blockBytes));
+        for (int i = 0; i < blocks; ++i) {
+            block[0] = std::uint8_t(i);
+            log.addReceived(TimeUs(i) * 1000, block.data(), block.size());
+        }
+        const std::size_t perRow = TrafficLog::bytesOf(log.at(log.size() - 1));
+        QVERIFY(perRow >= sizeof(TrafficEntry) + (blockBytes >= 1024 ? TrafficLog::kMaxBytesKept : 0));
+        const std::size_t want = held >= 0 ? std::size_t(held) : std::max<std::size_t>(1, std::size_t(byteCap) / perRow);
+        QCOMPARE(log.size(), want);
+        QCOMPARE(log.added(), std::uint64_t(blocks));
+        QCOMPARE(log.bytesHeld(), perRow * log.size());
+        if (log.size() > 1)
+            QVERIFY(log.bytesHeld() <= std::size_t(byteCap));
+        // The newest rows, in order, with their lengths.
+        QCOMPARE(log.at(log.size() - 1).time, TimeUs(blocks - 1) * 1000);
+        QCOMPARE(log.at(0).time, TimeUs(blocks - int(log.size())) * 1000);
+        QCOMPARE(log.at(0).length, std::size_t(blockBytes));
+    }
+
     // Timed traffic through the log: "ms S hex" sent, "ms R hex" received,
     // "ms X" a look for requests past the reply timeout. Each row: the note of
     // the log row asked for (counted from the end), its fault mark and, for a

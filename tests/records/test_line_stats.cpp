@@ -137,6 +137,12 @@ private slots:
             << QStringList{s(0, "S", kRead2), s(45, "R", kReply2), s(50, "S", kRead2), s(60, "I"), s(5060, "X"),
                            s(5100, "S", kRead2), s(5145, "R", kReply2), s(5150, "S", kRead2), s(5195, "R", kReply2)}
             << QStringLiteral("4 3 0 0 0 0 0 0") << QStringLiteral("50.00 50.00 50.00 45.00 45.00");
+        // A request left without a reply as the next one went is missing
+        // already; lending the line out does not take that back.
+        QTest::newRow("line lent out behind a missing reply")
+            << QStringList{s(0, "S", kRead2), s(50, "S", kRead2), s(60, "I"), s(5100, "S", kRead2),
+                           s(5145, "R", kReply2)}
+            << QStringLiteral("3 1 1 0 0 0 0 0") << QStringLiteral("50.00 50.00 50.00 45.00 45.00");
         // After the run ends, single reads and their replies are not its own.
         QTest::newRow("reads after the end") << QStringList{s(0, "S", kRead2), s(20, "R", kReply2), s(1000, "S", kRead2),
                                                             s(1020, "R", kReply2), s(1500, "E"), s(3000, "S", kRead2),
@@ -229,6 +235,7 @@ private slots:
         QTest::newRow("13 registers at 2400") << QStringLiteral("2400,N,8,1") << 13 << 191.67;
         QTest::newRow("even parity adds a bit") << QStringLiteral("9600,E,8,1") << 13 << 52.71;
         QTest::newRow("two stop bits") << QStringLiteral("9600,N,8,2") << 13 << 52.71;
+        QTest::newRow("seven bits, odd parity") << QStringLiteral("9600,o,7,1") << 13 << 47.92;
     }
 
     void lineTime()
@@ -245,7 +252,9 @@ private slots:
 
     void lineFormatRefusesBadText()
     {
-        for (const char *bad : {"", "9600", "9600,N,8", "x,N,8,1", "0,N,8,1", "9600,N,8,1,1"})
+        for (const char *bad : {"", "9600", "9600,N,8", "x,N,8,1", "0,N,8,1", "9600,N,8,1,1", "82,01,-2,0",
+                                "9600,N,-2,1", "9600,N,4,1", "9600,N,9,1", "9600,N,8,0", "9600,N,8,3", "9600,X,8,1",
+                                "9600,NN,8,1", "9600,,8,1"})
             QVERIFY2(!parseLineFormat(bad), bad);
     }
 };

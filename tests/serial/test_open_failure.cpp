@@ -200,6 +200,11 @@ private slots:
         QTest::newRow("ModemManager") << mm
                                       << QStringList{"ModemManager（进程号 812）", "sudo systemctl stop ModemManager",
                                                      "ID_MM_DEVICE_IGNORE"};
+        // A name is any bytes its program chose, place markers too.
+        OpenFailureFacts marked = mm;
+        marked.holders = {{4242, QStringLiteral("run%2%1")}, {7, QStringLiteral("%0")}};
+        QTest::newRow("names with place markers")
+            << marked << QStringList{"run%2%1（进程号 4242）、%0（进程号 7）"};
         OpenFailureFacts unseen = mm;
         unseen.holders.clear();
         QTest::newRow("holder out of sight") << unseen << QStringList{"sudo fuser -v /dev/ttyACM0"};

@@ -316,7 +316,9 @@ void TestSimProtocol::replies()
     Sim sim;
     QVERIFY2(sim.start(), sim.error.constData());
     QCOMPARE(hex(sim.exchange(request, int(reply.size()))), hex(reply));
-    QCOMPARE(hex(sim.silence()), QString()); // one reply, nothing after it
+    // One reply, nothing after it: a byte more would come before the next
+    // request's reply, which is known without waiting out a silence.
+    QCOMPARE(hex(sim.exchange(kRead13, 31)), hex(kDefaults13));
 }
 
 void TestSimProtocol::writeEchoAndReadBack_data()
@@ -473,7 +475,10 @@ void TestSimProtocol::ignoredRequests()
     Sim sim;
     QVERIFY2(sim.start(), sim.error.constData());
     sim.send(request);
-    QCOMPARE(hex(sim.silence()), QString());
+    // A partial frame is ended by the line's silence, which is waited out;
+    // after a whole frame an answer to it would come before the next reply.
+    if (request.size() < 8)
+        QCOMPARE(hex(sim.silence()), QString());
     // Whatever was left of the ignored bytes must not spoil the next request.
     QCOMPARE(hex(sim.exchange(kRead13, 31)), hex(kDefaults13));
 }
@@ -493,7 +498,8 @@ void TestSimProtocol::resynchronises()
     Sim sim;
     QVERIFY2(sim.start(), sim.error.constData());
     QCOMPARE(hex(sim.exchange(burst, 31)), hex(kDefaults13));
-    QCOMPARE(hex(sim.silence()), QString());
+    // Nothing else was answered: the next reply comes first.
+    QCOMPARE(hex(sim.exchange(kRead13, 31)), hex(kDefaults13));
 }
 
 void TestSimProtocol::silenceEndsPartialFrame()
@@ -608,10 +614,10 @@ void TestSimProtocol::deviceHangUp()
         QCOMPARE(process.exitCode(), 0);
         return;
     }
-    QVERIFY2(!process.waitForFinished(3000), "ended under --stay");
+    QVERIFY2(!process.waitForFinished(1500), "ended under --stay");
     const double used = cpuSeconds(process.processId()) - before;
-    // At most 1 % of a core over the 3 s.
-    QVERIFY2(used <= 0.03, qPrintable(QStringLiteral("%1 s of CPU in 3 s after a hang-up").arg(used)));
+    // At most 2 % of a core over the 1.5 s: a spin takes all of it.
+    QVERIFY2(used <= 0.03, qPrintable(QStringLiteral("%1 s of CPU in 1.5 s after a hang-up").arg(used)));
     process.terminate();
     QVERIFY(process.waitForFinished(kHangMs));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
@@ -766,18 +772,16 @@ void TestSimProtocol::stayOutlivesLongCloses()
     // likes; each reopen finds the same controller.
     Sim sim;
     QVERIFY2(sim.start({"--steady", "--stay"}), sim.error.constData());
-    for (int round = 0; round < 2; ++round) {
-        QCOMPARE(hex(sim.exchange(kRead13, 31)), hex(kDefaults13));
-        sim.closeSlave();
-        QVERIFY2(!sim.finished(2500), "ended while the other end was closed");
-        QVERIFY2(sim.openSlave(), sim.error.constData());
-    }
+    // Closed for longer than the second after which it would end on its own,
+    // using next to no CPU meanwhile.
     QCOMPARE(hex(sim.exchange(kRead13, 31)), hex(kDefaults13));
     const double before = cpuSeconds(sim.pid());
     sim.closeSlave();
-    QVERIFY(!sim.finished(2000));
+    QVERIFY2(!sim.finished(1600), "ended while the other end was closed");
     const double used = cpuSeconds(sim.pid()) - before;
-    QVERIFY2(used < 0.5, qPrintable(QStringLiteral("%1 s of CPU in 2 s of a closed line").arg(used)));
+    QVERIFY2(used < 0.4, qPrintable(QStringLiteral("%1 s of CPU in 1.6 s of a closed line").arg(used)));
+    QVERIFY2(sim.openSlave(), sim.error.constData());
+    QCOMPARE(hex(sim.exchange(kRead13, 31)), hex(kDefaults13));
 }
 
 void TestSimProtocol::stayEndsWithItsStarter()

@@ -5,6 +5,7 @@
 #include "find_link.h"
 #include "find_texts.h"
 #include "search_runner.h"
+#include "plain_text.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -179,6 +180,7 @@ int frmFind::showMessage(const QString &text, QMessageBox::Icon icon, const QStr
     QMessageBox box(icon, findtext::kTitle, text, QMessageBox::NoButton, this);
     box.setObjectName(QStringLiteral("message"));
     box.setInformativeText(informative);
+    showAsPlainText(box);
     QAbstractButton *accept = nullptr;
     if (offer.isEmpty()) {
         box.addButton(QMessageBox::Ok);

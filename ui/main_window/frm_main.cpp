@@ -8,6 +8,7 @@
 #include "frm_records.h"
 #include "messages.h"
 #include "records_recorder.h"
+#include "plain_text.h"
 #include "text_display.h"
 
 #include <QComboBox>
@@ -121,6 +122,7 @@ void frmMain::showMessage(const QString &text, QMessageBox::Icon icon, const QSt
     QMessageBox box(icon, title.isEmpty() ? msg::kAppTitle : title, text, QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("message"));
     box.setInformativeText(informative);
+    showAsPlainText(box);
     box.exec();
 }
 
@@ -150,7 +152,7 @@ void frmMain::showPortBusyWarning()
 void frmMain::openTried(bool opened)
 {
     m_openFailure = opened ? QString() : openFailureReason();
-    imgNotConnected->setToolTip(opened ? m_lampToolTip : m_lampToolTip + QLatin1Char('\n') + m_openFailure);
+    imgNotConnected->setToolTip(plainToolTip(opened ? m_lampToolTip : m_lampToolTip + QLatin1Char('\n') + m_openFailure));
 }
 
 void frmMain::selectComboEntry(QComboBox *combo, int index, void (frmMain::*handler)())

@@ -1,6 +1,7 @@
 #include "port_list.h"
 
 #include "serial/port_map.h"
+#include "plain_text.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -30,7 +31,7 @@ void PortListWatcher::fillToolTips()
     const int cursor = edit ? edit->cursorPosition() : 0;
     const int n = std::min(m_combo->count(), int(PortMap::kEntries));
     for (int i = 0; i < n; ++i) {
-        const QString tip = m_map.toolTip(i + 1);
+        const QString tip = plainToolTip(m_map.toolTip(i + 1));
         if (m_combo->itemData(i, Qt::ToolTipRole).toString() != tip)
             m_combo->setItemData(i, tip, Qt::ToolTipRole);
     }

@@ -1,6 +1,6 @@
 #include "background_save.h"
 
-#include "records/csv_writer.h"
+#include "records/whole_file.h"
 #include "fs_path.h"
 
 #include <QPointer>
@@ -12,30 +12,43 @@ BackgroundSave::BackgroundSave(QObject *parent) : QObject(parent) {}
 
 BackgroundSave::~BackgroundSave()
 {
-    for (QThread *t : m_threads) {
-        t->wait();
-        delete t;
+    cancel();
+    for (const Running &r : m_threads) {
+        r.thread->wait();
+        delete r.thread;
     }
+}
+
+void BackgroundSave::cancel()
+{
+    for (const Running &r : m_threads)
+        r.cancel->store(true);
 }
 
 void BackgroundSave::start(const QString &path, Make make)
 {
     const std::filesystem::path target = fsPath(path);
     QPointer<BackgroundSave> self(this);
-    QThread *thread = QThread::create([self, path, target, make = std::move(make)] {
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    QThread *thread = QThread::create([self, path, target, cancel, make = std::move(make)] {
         std::string reason;
-        const bool ok = zpv::rec::writeWholeFile(target, make(), &reason);
+        const bool ok = zpv::rec::writeWholeFile(target, make(), &reason, cancel.get());
         const QString why = QString::fromLocal8Bit(reason.c_str());
         QMetaObject::invokeMethod(
             self.data(), [self, path, ok, why] {
-                if (self)
+                if (self) {
+                    --self->m_pending;
                     emit self->finished(path, ok, why);
+                }
             },
             Qt::QueuedConnection);
     });
-    m_threads.push_back(thread);
+    m_threads.push_back({thread, cancel});
+    ++m_pending;
     connect(thread, &QThread::finished, this, [this, thread] {
-        m_threads.erase(std::remove(m_threads.begin(), m_threads.end(), thread), m_threads.end());
+        m_threads.erase(std::remove_if(m_threads.begin(), m_threads.end(),
+                                       [thread](const Running &r) { return r.thread == thread; }),
+                        m_threads.end());
         thread->deleteLater();
     });
     thread->start(QThread::LowPriority);

@@ -2,7 +2,9 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,15 +17,25 @@ class BackgroundSave : public QObject {
 public:
     using Make = std::function<std::string()>;
     explicit BackgroundSave(QObject *parent = nullptr);
-    ~BackgroundSave() override; // waits for saves still running
+    ~BackgroundSave() override; // cancels what still waits on a pipe or device, then waits
 
     // make runs on the worker: give it copies of what it formats.
     void start(const QString &path, Make make);
+    // Saves still running, e.g. into a pipe whose reader takes nothing.
+    bool busy() const { return m_pending > 0; }
+    // Those stop: a pipe or device waited on gives up within a tenth of a
+    // second and reports its save cancelled; a file on a disk ends as it would.
+    void cancel();
 
 signals:
     // reason is empty on success.
     void finished(const QString &path, bool ok, const QString &reason);
 
 private:
-    std::vector<QThread *> m_threads;
+    struct Running {
+        QThread *thread;
+        std::shared_ptr<std::atomic<bool>> cancel;
+    };
+    std::vector<Running> m_threads;
+    int m_pending = 0; // saves whose result has not come back yet
 };

@@ -10,6 +10,7 @@
 #include "records_recorder.h"
 #include "traffic_log_model.h"
 #include "trend_chart.h"
+#include "plain_text.h"
 
 #include <QAction>
 #include <QApplication>
@@ -106,8 +107,11 @@ frmRecords::frmRecords(RecordsRecorder &recorder, QWidget *parent)
 
     m_saver = new BackgroundSave(this);
     connect(m_saver, &BackgroundSave::finished, this, [this](const QString &path, bool ok, const QString &reason) {
+        cmdCancelSave->setVisible(m_saver->busy());
         if (ok) {
             lblSaveState->setText(QStringLiteral("已保存：%1").arg(QDir::toNativeSeparators(path)));
+        } else if (m_saveCancelled) {
+            lblSaveState->setText(QStringLiteral("已取消保存"));
         } else {
             lblSaveState->setText(QStringLiteral("保存失败"));
             showFileMessage(QStringLiteral("保存失败。"), reason);
@@ -121,8 +125,18 @@ frmRecords::frmRecords(RecordsRecorder &recorder, QWidget *parent)
     tabRecords->addTab(buildReadingsTab(), QStringLiteral("数据记录"));
     layout->addWidget(tabRecords, 1);
     layout->addWidget(buildStats());
+    auto *saveBar = new QHBoxLayout;
     lblSaveState = named(new QLabel(this), "lblSaveState");
-    layout->addWidget(lblSaveState);
+    saveBar->addWidget(lblSaveState, 1);
+    // A pipe or device that takes nothing would otherwise keep its save for ever.
+    cmdCancelSave = named(new QPushButton(QStringLiteral("取消保存"), this), "cmdCancelSave");
+    cmdCancelSave->hide();
+    saveBar->addWidget(cmdCancelSave);
+    layout->addLayout(saveBar);
+    connect(cmdCancelSave, &QPushButton::clicked, this, [this] {
+        m_saveCancelled = true;
+        m_saver->cancel();
+    });
 
     tmrRefresh = named(new QTimer(this), "tmrRefresh");
     tmrRefresh->setInterval(kRefreshMs);
@@ -304,9 +318,21 @@ QGroupBox *frmRecords::buildStats()
 QString frmRecords::askSavePath(const QString &title, const QString &name, const QString &filters)
 {
     QString chosen;
-    const QString path = save_path::withFilterExtension(
-        QFileDialog::getSaveFileName(this, title, QDir(save_path::startFolder()).filePath(name), filters, &chosen),
-        chosen);
+    const QString typed =
+        QFileDialog::getSaveFileName(this, title, QDir(save_path::startFolder()).filePath(name), filters, &chosen);
+    const QString path = save_path::withFilterExtension(typed, chosen);
+    // The dialog asked about the name typed; the file written has the
+    // extension too, and may be there already.
+    if (path != typed && QFileInfo::exists(path)) {
+        const QString question = QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?")
+                                     .arg(QFileInfo(path).fileName());
+        QMessageBox box(QMessageBox::Warning, title, question, QMessageBox::Yes | QMessageBox::No, this);
+        box.setObjectName(QStringLiteral("message"));
+        showAsPlainText(box);
+        box.setDefaultButton(QMessageBox::No);
+        if (box.exec() != QMessageBox::Yes)
+            return {};
+    }
     if (!path.isEmpty())
         save_path::remember(path);
     return path;
@@ -317,6 +343,7 @@ void frmRecords::showFileMessage(const QString &text, const QString &reason)
     auto *box = new QMessageBox(QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok, isVisible() ? this : parentWidget());
     box->setObjectName(QStringLiteral("message"));
     box->setInformativeText(reason);
+    showAsPlainText(*box);
     box->setAttribute(Qt::WA_DeleteOnClose);
     // Modal, but without a nested event loop: polling and the log go on.
     box->setWindowModality(Qt::ApplicationModal);
@@ -346,6 +373,13 @@ bool frmRecords::refusedAsRecorded(const QString &path)
     return same;
 }
 
+void frmRecords::savingStarts()
+{
+    m_saveCancelled = false;
+    lblSaveState->setText(QStringLiteral("正在保存…"));
+    cmdCancelSave->show();
+}
+
 void frmRecords::saveLogTo(const QString &path)
 {
     if (refusedAsRecorded(path))
@@ -356,7 +390,7 @@ void frmRecords::saveLogTo(const QString &path)
                                    .replace(QLatin1Char('\n'), QStringLiteral("\n# "))
                                    .append(QLatin1Char('\n'))
                                    .toStdString();
-    lblSaveState->setText(QStringLiteral("正在保存…"));
+    savingStarts();
     m_saver->start(path, [rows, csv, header] {
         return csv ? trafficCsvDocument(*rows) : trafficTextDocument(*rows, header);
     });
@@ -370,7 +404,7 @@ void frmRecords::saveDataTo(const QString &path)
     auto copy = std::make_shared<SliceCopy>(SliceCopy{rec, m_saver, path});
     copy->next = rec.dropped();
     copy->end = rec.dropped() + rec.size();
-    lblSaveState->setText(QStringLiteral("正在保存…"));
+    savingStarts();
     copyNextSlice(this, copy);
 }
 
@@ -387,7 +421,7 @@ void frmRecords::savePictureTo(const QString &path)
         return;
     }
     // Written as the other saves are: whole, beside the target first.
-    lblSaveState->setText(QStringLiteral("正在保存…"));
+    savingStarts();
     m_saver->start(path, [bytes = png.toStdString()] { return bytes; });
 }
 

@@ -46,6 +46,7 @@ public:
     QGroupBox *fraStats = nullptr;
     QLabel *lblStats = nullptr, *lblLineWarning = nullptr;
     QLabel *lblSaveState = nullptr;
+    QPushButton *cmdCancelSave = nullptr; // shown while a save runs
 
     // Redraws at most this often while shown.
     QTimer *tmrRefresh = nullptr;
@@ -84,12 +85,14 @@ private:
     // True, after telling the operator, when path is the file being recorded.
     bool refusedAsRecorded(const QString &path);
     QString askSavePath(const QString &title, const QString &name, const QString &filters);
+    void savingStarts();
 
     RecordsRecorder &m_recorder;
     TrafficLogModel *m_logModel = nullptr;
     ReadingsModel *m_readingsModel = nullptr;
     TableFollower *m_logFollower = nullptr, *m_readingsFollower = nullptr;
     BackgroundSave *m_saver = nullptr;
+    bool m_saveCancelled = false;
     std::uint64_t m_shownGeneration = ~std::uint64_t(0);
     QElapsedTimer m_sinceStats;
     static constexpr int kStatsMs = 500;

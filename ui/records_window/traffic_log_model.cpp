@@ -1,6 +1,7 @@
 #include "traffic_log_model.h"
 
 #include "records/csv_writer.h"
+#include "plain_text.h"
 
 #include <QBrush>
 #include <QColor>
@@ -98,7 +99,7 @@ QVariant TrafficLogModel::data(const QModelIndex &index, int role) const
         }
     }
     if (role == Qt::ToolTipRole)
-        return QString::fromStdString(e.hexText() + "\n" + e.note());
+        return plainToolTip(QString::fromStdString(e.hexText() + "\n" + e.note())); // a note may carry the system's words
     // Faults stand out in the list, whatever the filter.
     if (role == Qt::BackgroundRole && e.fault)
         return QBrush(QColor(0xFF, 0xD6, 0xD6));

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <QTextDocument>
 
 #include <memory>
 #include <sys/stat.h>
@@ -64,6 +65,17 @@ QString unopenable(const QTemporaryDir &dir, const QString &kind)
     else if (kind == QLatin1String("/dev/null"))
         return QStringLiteral("/dev/null");
     return path;
+}
+
+// What Qt shows for a text in a label or tooltip of this format: HTML is
+// rendered, a plain text stands as it is.
+QString shownText(const QString &text, Qt::TextFormat format = Qt::AutoText)
+{
+    if (format == Qt::PlainText || (format == Qt::AutoText && !Qt::mightBeRichText(text)))
+        return text;
+    QTextDocument d;
+    d.setHtml(text);
+    return d.toPlainText();
 }
 
 } // namespace
@@ -257,6 +269,71 @@ private slots:
         QCOMPARE(w.frontLamp(), w.imgNotConnected);
         QVERIFY(w.imgNotConnected->toolTip().startsWith(kLampTip + QLatin1Char('\n')));
         QVERIFY(catcher.messages.isEmpty());
+    }
+
+    // Texts from outside the tool show as the characters they are: another
+    // program's name in the busy box and the lamp's tooltip, an adapter's
+    // description and manufacturer in the list of ports found and in its
+    // entry's tooltip.
+    void outsideTextsShowAsTheyAre()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        // A program whose name looks like HTML (the name is the file run) holds the port.
+        const QString name = QStringLiteral("<h1>RUN rm -rf");
+        const QString sleep = QStandardPaths::findExecutable(QStringLiteral("sleep"));
+        const QString flock = QStandardPaths::findExecutable(QStringLiteral("flock"));
+        if (sleep.isEmpty() || flock.isEmpty())
+            QSKIP("flock(1) or sleep(1) is not installed");
+        const QString program = dir.filePath(name);
+        QVERIFY(QFile::link(sleep, program));
+        PtyPair held, adapter;
+        QVERIFY(held.ok() && adapter.ok());
+        QProcess holder;
+        holder.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        holder.start(flock, {QStringLiteral("--no-fork"), QStringLiteral("-x"), held.path(), program, QStringLiteral("600")});
+        QVERIFY(holder.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(lockedElsewhere(held.path()) && [&] {
+            QFile comm(QStringLiteral("/proc/%1/comm").arg(holder.processId()));
+            return comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name.toUtf8();
+        }(), kHangMs);
+        mapPath(1, held.path());
+        mapPath(2, dir.filePath(QStringLiteral("ttyUSB9")));
+        PortRecord r = adapterAt(adapter, "ttyUSB0", 0x1a86, 0x7523, "<b>USB</b> <i>Serial</i>");
+        r.manufacturer = QStringLiteral("<font color=red>QinHeng</font>");
+        QList<PortRecord> found{r};
+        frmMain w(std::make_unique<TableLister>(&found));
+        QVERIFY(!w.MSComm1->PortOpen());
+        QVERIFY2(shownText(w.imgNotConnected->toolTip()).contains(name), qPrintable(w.imgNotConnected->toolTip()));
+
+        // The boxes as they stand on the screen, for the busy port and the missing one.
+        QStringList shown;
+        QTimer reader;
+        connect(&reader, &QTimer::timeout, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"));
+            shown << (label ? shownText(label->text(), label->textFormat()) : QString());
+            box->button(QMessageBox::Ok)->click();
+        });
+        reader.start(5);
+        w.cmdCom->click();
+        QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 1, kHangMs);
+        QVERIFY2(shown[0].contains(QStringLiteral("正被其他程序占用：") + name), qPrintable(shown[0]));
+
+        w.Combo1->setCurrentIndex(1);
+        emit w.Combo1->activated(1);
+        w.cmdCom->click();
+        QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 2, kHangMs);
+        QVERIFY2(shown[1].contains(QStringLiteral("<b>USB</b> <i>Serial</i>")), qPrintable(shown[1]));
+        QVERIFY2(shown[1].contains(QStringLiteral("<font color=red>QinHeng</font>")), qPrintable(shown[1]));
+        QVERIFY2(shownText(w.imgNotConnected->toolTip()).contains(QStringLiteral("<b>USB</b>")),
+                 qPrintable(w.imgNotConnected->toolTip()));
+
+        // The adapter's entry (the third: COM1 and COM2 are mapped) says it too.
+        const QString tip = w.Combo1->itemData(2, Qt::ToolTipRole).toString();
+        QVERIFY2(shownText(tip).contains(QStringLiteral("<b>USB</b> <i>Serial</i>")), qPrintable(tip));
     }
 };
 

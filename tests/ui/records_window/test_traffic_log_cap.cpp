@@ -4,6 +4,7 @@
 // shown from the wrong place (or from freed memory) shows the wrong number.
 #include "records/traffic_log.h"
 #include "traffic_log_model.h"
+#include "table_follower.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -85,6 +86,67 @@ private slots:
         QVERIFY(!view.grab().isNull());
         for (int r = 0; r < kCap; ++r)
             QCOMPARE(model.index(r, TrafficLogModel::Hex).data().toString(), hexOf(added - kCap + r));
+    }
+
+    // At the cap, a view scrolled away from the end stays on the rows it
+    // shows while older rows are dropped, until those rows go themselves;
+    // a view at the end goes on following.
+    void viewStaysOnItsRowsAtTheCap_data()
+    {
+        QTest::addColumn<int>("topRow");   // the row scrolled to the top; -1: at the end
+        QTest::addColumn<QList<int>>("batches"); // rows added between two syncs
+        QTest::addColumn<int>("wantTop");  // the log row shown at the top after them; -1: the newest at the bottom
+        constexpr int cap = 200;
+        QTest::newRow("one row a sync") << 100 << QList<int>{1, 1, 1, 1} << 100;
+        QTest::newRow("forty rows a sync") << 100 << QList<int>{40, 40} << 100;
+        QTest::newRow("the top row goes") << 100 << QList<int>{40, 40, 40} << cap + 120 - cap;
+        QTest::newRow("first row at the top") << 0 << QList<int>{5} << cap + 5 - cap;
+        QTest::newRow("following") << -1 << QList<int>{40, 40} << -1;
+    }
+
+    void viewStaysOnItsRowsAtTheCap()
+    {
+        QFETCH(int, topRow);
+        QFETCH(QList<int>, batches);
+        QFETCH(int, wantTop);
+        constexpr int cap = 200;
+        TrafficLog log(cap);
+        TrafficLogModel model(log);
+        QTableView view;
+        view.setModel(&model);
+        view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        view.verticalHeader()->setDefaultSectionSize(20);
+        view.resize(600, 300);
+        TableFollower follower(&view);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        int added = 0;
+        for (; added < cap; ++added)
+            addNumbered(log, added);
+        model.sync();
+        QApplication::processEvents();
+        if (topRow >= 0) {
+            view.scrollTo(model.index(topRow, 0), QAbstractItemView::PositionAtTop);
+            QVERIFY(!follower.following());
+        }
+        const auto shownTop = [&] { return model.index(view.indexAt(QPoint(1, 1)).row(), TrafficLogModel::Hex).data().toString(); };
+        if (topRow >= 0)
+            QCOMPARE(shownTop(), hexOf(topRow));
+        for (int batch : batches) {
+            for (int i = 0; i < batch; ++i)
+                addNumbered(log, added++);
+            model.sync();
+            follower.catchUp();
+            QApplication::processEvents();
+        }
+        if (wantTop >= 0) {
+            QCOMPARE(shownTop(), hexOf(wantTop));
+            QVERIFY(!follower.following());
+        } else {
+            QVERIFY(follower.following());
+            const int bottom = view.indexAt(QPoint(1, view.viewport()->height() - 2)).row();
+            QCOMPARE(model.index(bottom, TrafficLogModel::Hex).data().toString(), hexOf(added - 1));
+        }
     }
 };
 
