@@ -2,7 +2,8 @@
 // the window shows while polling zpv4120-sim --steady at 50 ms, done the
 // cheapest correct way known, and nothing more. The same window size, frames,
 // widget kinds, geometry and fonts; per cycle the same two visible changes:
-//   request: yellow lamp, received text emptied, request count, request text
+//   request: on a precise 50 ms timer, as the tool's: yellow lamp, received
+//            text emptied, request count, request text
 //            (set only when it differs), the 8 bytes written to the line;
 //   reply:   the 31 bytes read and checked, received hex text, the rows (set
 //            only when they differ), receive count, green lamp.
@@ -228,6 +229,12 @@ int main(int argc, char **argv)
     const std::int64_t exposeBy = bench::nowNs() + 5000000000LL;
     while (!(win.w.windowHandle() && win.w.windowHandle()->isExposed()) && bench::nowNs() < exposeBy)
         QApplication::processEvents(QEventLoop::AllEvents, 10);
+    // As long as bench_window lets the tool's start-up finish.
+    {
+        QEventLoop settle;
+        QTimer::singleShot(500, &settle, &QEventLoop::quit);
+        settle.exec();
+    }
 
     QString commandText;
     for (std::uint8_t byte : kRequest)
@@ -238,6 +245,10 @@ int main(int argc, char **argv)
 
     QTimer tick;
     tick.setInterval(kPeriodMs);
+    // The tool's Timer2 is precise (a coarse one may tick 5 % early), so the
+    // requests leave at the same moments; a coarse tick would merge wake-ups
+    // the tool cannot.
+    tick.setTimerType(Qt::PreciseTimer);
     QObject::connect(&tick, &QTimer::timeout, [&] {
         win.lampLabel->setPixmap(yellow);
         setText(win.received, QString());

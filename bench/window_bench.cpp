@@ -11,8 +11,10 @@ std::int64_t g_replyReadAt = 0;
 
 bool rowsAre(const frmMain &w, const std::array<std::string, 13> &rows)
 {
+    // Compared as they stand, without a conversion each: the check is the
+    // bench's, not the tool's, and runs inside the CPU figure.
     for (std::size_t r = 0; r < rows.size(); ++r)
-        if (w.txtValue[r]->text().toStdString() != rows[r])
+        if (w.txtValue[r]->text() != QLatin1String(rows[r].data(), qsizetype(rows[r].size())))
             return false;
     return true;
 }

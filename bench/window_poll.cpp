@@ -24,6 +24,15 @@ int pollBench(int seconds, int cycles, bool countPaints)
         return 1;
     }
 
+    // What start-up leaves for the turns after the first paint (the port
+    // lookup for the list's tooltips) is done before the clock starts: the
+    // figure is polling's. bench_floor waits the same.
+    {
+        QEventLoop settle;
+        QTimer::singleShot(500, &settle, &QEventLoop::quit);
+        settle.exec();
+    }
+
     const int expectedCycles = soak ? cycles : seconds * 1000 / kPeriodMs;
     g_requestTimes.reserve(std::size_t(expectedCycles) * 2 + 100);
     long shown = 0, notifications = 0, wrong = 0;

@@ -2,6 +2,8 @@
 
 #include "codec/line_format.h"
 
+#include <algorithm>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaMethod>
@@ -251,7 +253,11 @@ bool CommControl::Output(const QByteArray &bytes)
 
 void CommControl::onReadyRead()
 {
-    const QByteArray chunk = m_port.readAll();
+    // Exactly what is there: readAll would hand over QSerialPort's whole
+    // read block (tens of KiB for a 31-byte reply), which it then makes anew
+    // for the next read.
+    QByteArray chunk(qsizetype(m_port.bytesAvailable()), Qt::Uninitialized);
+    chunk.resize(qsizetype(std::max<qint64>(0, m_port.read(chunk.data(), chunk.size()))));
     emit bytesArrived(chunk);
     m_received.append(chunk.constData(), std::size_t(chunk.size()));
     // Already a turn of the event loop: what this chunk makes due goes out

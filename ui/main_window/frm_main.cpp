@@ -33,7 +33,6 @@ frmMain::frmMain(std::unique_ptr<PortLister> lister, QWidget *parent)
     MSComm1->setObjectName(QStringLiteral("MSComm1"));
     m_portList = new PortListWatcher(
         Combo1, *m_ports, [this] { return MSComm1->PortOpen() ? int(MSComm1->CommPort()) : 0; }, this);
-    m_portList->lookup();
     // An adapter plugged in or moved since the last lookup is found at the open.
     MSComm1->setDeviceResolver([this](int n) {
         if (!PortMap::namedByEnvironment(n))

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QLineEdit>
+#include <QTimer>
 
 PortListWatcher::PortListWatcher(QComboBox *combo, PortMap &map, std::function<int()> heldPort, QObject *parent)
     : QObject(parent), m_combo(combo), m_map(map), m_heldPort(std::move(heldPort))
@@ -14,11 +15,20 @@ PortListWatcher::PortListWatcher(QComboBox *combo, PortMap &map, std::function<i
     // The drop-down list lives in a popup of its own, shown however it is
     // asked for: mouse, keyboard or showPopup.
     m_combo->view()->window()->installEventFilter(this);
+    m_combo->installEventFilter(this);
+    fillToolTips();
+    // A window that is not showing by the first turn of the event loop has
+    // no paint to wait for: its tooltips are looked up then.
+    QTimer::singleShot(0, this, [this] {
+        if (!m_lookedUp && !m_combo->isVisible())
+            lookup();
+    });
 }
 
 void PortListWatcher::lookup()
 {
     m_map.lookup(m_heldPort());
+    m_lookedUp = true;
     fillToolTips();
 }
 
@@ -43,7 +53,16 @@ void PortListWatcher::fillToolTips()
 
 bool PortListWatcher::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Show)
+    if (watched == m_combo) {
+        if (event->type() == QEvent::Paint) {
+            m_combo->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                if (!m_lookedUp)
+                    lookup();
+            });
+        }
+    } else if (event->type() == QEvent::Show) {
         lookup();
+    }
     return QObject::eventFilter(watched, event);
 }

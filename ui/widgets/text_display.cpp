@@ -3,13 +3,21 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextCursor>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 
 void makeDisplayOnly(QPlainTextEdit *box)
 {
     box->setReadOnly(true);
     box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    box->document()->setUndoRedoEnabled(false);
+    QTextDocument *doc = box->document();
+    doc->setUndoRedoEnabled(false);
+    // The program's texts are one line (hex bytes or plain words, never a
+    // line break), so the document is one block for good: its layout keeps
+    // the glyphs it made, and painting draws them instead of shaping the
+    // text again on every paint.
+    doc->firstBlock().layout()->setCacheEnabled(true);
 }
 
 void showText(QPlainTextEdit *box, const QString &text)

@@ -36,26 +36,47 @@ public:
         box->installEventFilter(this);
         m_edit->installEventFilter(this);
         QAbstractItemModel *model = box->model();
-        connect(model, &QAbstractItemModel::rowsInserted, this, &EntryFitter::fit);
-        connect(model, &QAbstractItemModel::rowsRemoved, this, &EntryFitter::fit);
-        connect(model, &QAbstractItemModel::dataChanged, this, &EntryFitter::fit);
-        connect(model, &QAbstractItemModel::modelReset, this, &EntryFitter::fit);
+        connect(model, &QAbstractItemModel::rowsInserted, this, &EntryFitter::entriesChanged);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &EntryFitter::entriesChanged);
+        connect(model, &QAbstractItemModel::modelReset, this, &EntryFitter::entriesChanged);
+        connect(model, &QAbstractItemModel::dataChanged, this,
+                [this](const QModelIndex &, const QModelIndex &, const QList<int> &roles) {
+                    // A tooltip or a colour leaves every entry's width as it is.
+                    static const int sized[] = {Qt::DisplayRole, Qt::EditRole, Qt::FontRole, Qt::DecorationRole,
+                                                Qt::SizeHintRole};
+                    if (roles.isEmpty() || std::any_of(std::begin(sized), std::end(sized),
+                                                       [&](int role) { return roles.contains(role); }))
+                        entriesChanged();
+                });
     }
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         // The field's size is known once the box is laid out (a resize of the
-        // field); the box's own font may change after that. Only pointers are
-        // compared here: events still come while the box is being destroyed.
+        // field, sent when it is first shown); the box's own font may change
+        // after that, and entries may change while it is hidden. Only pointers
+        // are compared here: events still come while the box is being destroyed.
         if ((watched == m_edit && event->type() == QEvent::Resize)
-            || (watched == m_box && event->type() == QEvent::FontChange))
+            || (watched == m_box && event->type() == QEvent::FontChange)
+            || (watched == m_edit && event->type() == QEvent::Show && m_stale))
             fit();
         return QObject::eventFilter(watched, event);
     }
 
 private:
+    // Entries filled in before the box shows (the whole list at start-up, one
+    // by one) are fitted once, when it shows; while it shows, at once.
+    void entriesChanged()
+    {
+        if (m_edit->isVisible())
+            fit();
+        else
+            m_stale = true;
+    }
+
     void fit()
     {
+        m_stale = false;
         QLineEdit *edit = m_edit;
         const QMargins margins = edit->textMargins();
         const int room = edit->width() - margins.left() - margins.right() - kLineEditMargins;
@@ -76,6 +97,7 @@ private:
 
     QComboBox *m_box;
     QLineEdit *m_edit; // the box's own field, which lives as long as the box
+    bool m_stale = false; // entries changed since the last fit
 };
 
 } // namespace

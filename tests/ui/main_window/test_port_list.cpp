@@ -108,6 +108,61 @@ private slots:
         QVERIFY(catcher.messages.isEmpty());
     }
 
+    // COM1 named by the environment: start-up opens it without a lookup and
+    // paints the window; the lookup comes in the next turns and fills the
+    // tooltips of the entries it finds ports for.
+    void tooltipsLookedUpAfterFirstPaint()
+    {
+        PtyPair com1, adapter;
+        QVERIFY(com1.ok() && adapter.ok());
+        com1.mapPort(1);
+        QList<PortRecord> now{adapterAt(adapter, "ttyUSB0", 0x0403, 0x6001, "FT232R USB UART")};
+        int asked = 0;
+        struct CountingLister : TableLister {
+            CountingLister(const QList<PortRecord> *now, int &asked) : TableLister(now), asked(asked) {}
+            QList<PortRecord> ports() const override
+            {
+                ++asked;
+                return TableLister::ports();
+            }
+            int &asked;
+        };
+        MessageCatcher catcher;
+        frmMain w(std::make_unique<CountingLister>(&now, asked));
+        QVERIFY(w.MSComm1->PortOpen());
+        const auto tips = [&w] {
+            QStringList all;
+            for (int i = 0; i < w.Combo1->count(); ++i)
+                all << w.Combo1->itemData(i, Qt::ToolTipRole).toString();
+            return all.join(QLatin1Char('\n'));
+        };
+        QCOMPARE(asked, 0);
+        QVERIFY(tips().contains(com1.path()));
+        QVERIFY(!tips().contains(adapter.path()));
+
+        w.show();
+        QTRY_VERIFY_WITH_TIMEOUT(tips().contains(adapter.path() + QStringLiteral(" — FT232R USB UART (0403:6001)")),
+                                 kHangMs);
+        QCOMPARE(asked, 1);
+        QVERIFY(tips().contains(com1.path()));
+        QCOMPARE(w.Combo1->currentText(), QStringLiteral("COM1"));
+        QVERIFY(catcher.messages.isEmpty());
+
+        // Looked up by the start-up open: the first paint asks no more.
+        qunsetenv("ZPV4120_COM1");
+        PtyPair found;
+        QVERIFY(found.ok());
+        now = {adapterAt(found, "ttyUSB0", 0x1a86, 0x7523, "USB-Serial CH340")};
+        asked = 0;
+        frmMain again(std::make_unique<CountingLister>(&now, asked));
+        QVERIFY(again.MSComm1->PortOpen());
+        QCOMPARE(asked, 1);
+        again.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&again));
+        QTest::qWait(100); // the turns after the first paint
+        QCOMPARE(asked, 1);
+    }
+
     // Dropping the list down looks again: what was plugged in shows, nothing
     // runs, the chosen entry, the typed text and the open port stay.
     void dropDownLooksAgain()
