@@ -12,10 +12,11 @@
 //                                   the simulator's options, --period MS polls at
 //                                   MS, --4800-after S switches to 4800 baud after
 //                                   S seconds, --bad-crc-after S moves the line to
-//                                   a second simulator giving bad CRCs on COM2
+//                                   a second simulator giving bad CRCs on COM2,
+//                                   --station-after S N asks station N after S seconds
 #include "bench_support.h"
 
-#include "codec/number_text.h"
+#include "tests/support/row_registers.h"
 #include "serial/comm_control.h"
 #include "app_setup.h"
 #include "background_save.h"
@@ -26,6 +27,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QPushButton>
@@ -52,27 +57,28 @@ const QByteArray kReply = QByteArray::fromHex("01031A09E6177000000BB807D00064000
 zpv::rec::TimeUs g_fakeNow = 0;
 zpv::rec::TimeUs fakeClock() { return g_fakeNow; }
 
-// The numbers the boxes show, as a read that wrote them would report them.
-std::array<std::optional<double>, 13> shownValues(const frmMain &w)
+// The registers of the texts the boxes show, as a read that wrote them would report them.
+std::array<std::uint16_t, 13> shownRegisters(const frmMain &w)
 {
-    std::array<std::optional<double>, 13> values;
-    for (std::size_t k = 0; k < values.size(); ++k)
-        values[k] = zpv::parseNumber(w.txtValue[k]->text().toStdString());
-    return values;
+    std::array<std::uint16_t, 13> registers{};
+    for (std::size_t k = 0; k < registers.size(); ++k)
+        registers[k] = registerFor(int(k), w.txtValue[k]->text());
+    return registers;
 }
 
-// Tells the records of a read that wrote all thirteen rows, as the boxes show
-// them; the texts are gathered only for a listener, as the session does.
-void reportRows(frmMain &w, const std::array<std::optional<double>, 13> &values)
+// Tells the records of a read that wrote all thirteen rows with these
+// registers, from station 1 on the window's line; gathered only for a
+// listener, as the session does.
+void reportRows(frmMain &w, const std::array<std::uint16_t, 13> &registers)
 {
     if (!w.feed->rowsWatched())
         return;
     RowsShown shown;
     shown.mask = 0x1FFF;
-    for (std::size_t k = 0; k < values.size(); ++k) {
-        shown.texts[k] = w.txtValue[k]->text().toStdString();
-        shown.values[k] = values[k];
-    }
+    shown.registers = registers;
+    shown.station = 1;
+    shown.port = w.MSComm1->CommPort();
+    shown.baud = w.MSComm1->baudRate();
     emit w.feed->rowsShown(shown);
 }
 
@@ -89,7 +95,7 @@ void layDownCycle(frmMain &w, double seconds)
     w.txtValue[0]->setText(QString::number(t, 'f', 2));
     w.txtValue[1]->setText(QString::number(h, 'f', 2));
     w.txtValue[2]->setText(t > 25.5 ? QStringLiteral("1") : QStringLiteral("0"));
-    reportRows(w, shownValues(w));
+    reportRows(w, shownRegisters(w));
 }
 
 // `hours` of polls at periodMs ending `endsAgoHours` before now.
@@ -140,13 +146,13 @@ int closedBench(int seconds)
     const auto perPoll = [&](bool attached) {
         w.recorder->setAttached(attached);
         const int n = 20000;
-        const auto values = shownValues(w);
+        const auto registers = shownRegisters(w);
         const std::int64_t c0 = bench::cpuNs();
         for (int i = 0; i < n; ++i) {
             emit w.MSComm1->bytesSent(kRequest);
             emit w.MSComm1->bytesArrived(kReply);
             emit w.MSComm1->blockTaken(kReply);
-            reportRows(w, values);
+            reportRows(w, registers);
         }
         return double(bench::cpuNs() - c0) / n / 1000;
     };
@@ -234,9 +240,22 @@ int openBench(int seconds)
     const long rssPast = bench::vmRssKb();
     bench::row(b, "RSS growth at 50 ms: first hour / second hour",
                std::to_string(rssHour - rss0) + " / " + std::to_string(rss1 - rssHour) + " KiB", "-", "info");
-    bench::row(b, "RSS the records reach at their caps (26 h at 50 ms)",
-               bench::fmt("%.0f MB", double(rssFull - rss0) * 1024 / 1e6) + (full ? "" : " (caps not reached)"), "-",
-               "info");
+    // A reading's cost: the resident slope from the second hour to the cap,
+    // while the log, at its cap since the first hour, holds still. The least
+    // a reading can be: thirteen 16-bit registers, an 8-byte time, a verdict
+    // and a station byte.
+    constexpr double kMinimalReading = 13 * 2 + 8 + 1 + 1;
+    const double readingsAdded = double(zpv::rec::ReadingsRecord::kDefaultCap) - 2 * 3600 * 1000 / kPeriodMs;
+    const double perReading = double(rssFull - rss1) * 1024 / readingsAdded;
+    bench::row(b, "memory per reading at 50 ms (RSS slope, 2 h to the cap) / the minimal 36 B",
+               bench::fmt("%.2f", perReading / kMinimalReading) + bench::fmt(" (%.1f B)", perReading), "<= 1.5",
+               bench::verdict(full && perReading / kMinimalReading <= 1.5));
+    const double capsMb = double(rssFull - rss0) * 1024 / 1e6;
+    const double minimalMb = double(zpv::rec::ReadingsRecord::kDefaultCap) * kMinimalReading / 1e6;
+    bench::row(b, "RSS the records reach at their caps (26 h at 50 ms) / 1.8 M minimal readings",
+               bench::fmt("%.0f MB", capsMb) + bench::fmt(" / %.0f MB", minimalMb) +
+                   bench::fmt(" = %.2f", capsMb / minimalMb) + (full ? "" : " (caps not reached)"),
+               "-", "info");
     // Bounded: an hour past the caps drops as many rows as it adds. 1 MB
     // leaves room for the allocator, not for the 72,000 rows an hour brings
     // (some 8 MB, the second hour above).
@@ -285,14 +304,59 @@ int openBench(int seconds)
     // Drawing costs what a user meets only on a real display.
     const bool onX = QGuiApplication::platformName() == QLatin1String("xcb");
     bench::row(b, "platform", QGuiApplication::platformName().toStdString(), "-", "info");
+    // A pixel column of the hour stands for some seconds: a redraw a column
+    // shows every change there is to see.
+    const int redrawMs = r->plotTrend->redrawIntervalMs(w.recorder->readings());
     bench::row(b, "polls during the run / chart redraws",
-               std::to_string(polls) + " / " + std::to_string(replots) + " in " + std::to_string(seconds) + " s",
-               ">= 90 % of the polls due, 0.5 to 10 redraws a second",
-               bench::verdict(polls * kPeriodMs >= seconds * 900 && 2 * replots >= seconds && replots <= seconds * 10 + 10));
+               std::to_string(polls) + " / " + std::to_string(replots) + " in " + std::to_string(seconds) + " s" +
+                   bench::fmt(" (a column: %.1f s)", redrawMs / 1000.0),
+               ">= 90 % of the polls due, a redraw a column at least",
+               bench::verdict(polls * kPeriodMs >= seconds * 900 && (replots + 1) * redrawMs >= seconds * 900));
     bench::row(b, "points drawn for the hour (3 graphs)", std::to_string(r->plotTrend->pointsShown()), "-", "info");
     bench::row(b, "whole-process CPU, following the last hour",
                bench::fmt("%.2f %% of one core", pct) + (onX ? "" : " (not on X)"), "<= 10 % on X",
                bench::verdict(onX && pct <= 10));
+    // What one redraw of the hour costs: the points taken from the record, then the painting.
+    {
+        r->tabRecords->setCurrentIndex(0);
+        std::vector<double> data, paint;
+        for (int i = 0; i < 10; ++i) {
+            const std::int64_t c0 = bench::cpuNs();
+            r->plotTrend->refresh(w.recorder->readings());
+            const std::int64_t c1 = bench::cpuNs();
+            r->plotTrend->replot(QCustomPlot::rpImmediateRefresh);
+            QCoreApplication::processEvents();
+            data.push_back(double(c1 - c0) / 1e6);
+            paint.push_back(double(bench::cpuNs() - c1) / 1e6);
+        }
+        bench::row(b, "one redraw of the hour: points from the record / painting (CPU, medians of 10)",
+                   bench::fmt("%.2f", bench::percentile(data, 50)) + bench::fmt(" / %.2f ms", bench::percentile(paint, 50)),
+                   "-", "info");
+    }
+    // Open on the chart against closed, in turns of equal length, so that a
+    // change of load falls on both.
+    r->tabRecords->setCurrentIndex(0);
+    w.txtTimerSet->setText(QString::number(kPeriodMs));
+    w.cmdOneM_Click();
+    std::vector<double> openTurns, closedTurns;
+    const int turnMs = std::max(3000, seconds * 1000 / 4);
+    for (int i = 0; i < 6; ++i) {
+        const bool open = i % 2 == 1;
+        if (open)
+            w.cmdRecords_Click();
+        else
+            r->close();
+        spin(1000);
+        const std::int64_t tc0 = bench::cpuNs(), tt0 = bench::nowNs();
+        spin(turnMs);
+        (open ? openTurns : closedTurns).push_back(double(bench::cpuNs() - tc0) / double(bench::nowNs() - tt0) * 100);
+    }
+    w.cmdStopOnce_Click();
+    const double openMedian = bench::percentile(openTurns, 50), closedMedian = bench::percentile(closedTurns, 50);
+    bench::row(b, "CPU polling at 50 ms, records window open on the chart / closed (medians of 3 turns each)",
+               bench::fmt("%.2f", openMedian / closedMedian) + bench::fmt(" (%.2f", openMedian) +
+                   bench::fmt(" / %.2f %% of one core)", closedMedian) + (onX ? "" : " (not on X)"),
+               "<= 1.10 on X", bench::verdict(onX && openMedian <= 1.10 * closedMedian));
     const long rss2 = bench::vmRssKb();
     bench::row(b, "RSS: before history / with 2 h / after the open run",
                std::to_string(rss0) + " / " + std::to_string(rss1) + " / " + std::to_string(rss2) + " KiB", "-",
@@ -341,6 +405,62 @@ SaveFigures timeSave(frmRecords &r, const std::function<void()> &save)
     return f;
 }
 
+// The resident peak (VmHWM) starts again from the present size.
+bool resetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
+}
+
+// dd writing as many bytes to path, with fsync, as a separate process: the
+// limit a save is held against, on the same disk.
+double ddFsyncMs(const QString &path, qint64 bytes)
+{
+    QProcess dd;
+    const std::int64_t t0 = bench::nowNs();
+    dd.start(QStringLiteral("dd"), {QStringLiteral("if=/dev/zero"), QStringLiteral("of=") + path, QStringLiteral("bs=1M"),
+                                    QStringLiteral("count=%1").arg(bytes), QStringLiteral("iflag=count_bytes"),
+                                    QStringLiteral("conv=fsync"), QStringLiteral("status=none")});
+    if (!dd.waitForFinished(300000) || dd.exitStatus() != QProcess::NormalExit || dd.exitCode() != 0)
+        return -1;
+    const double ms = double(bench::nowNs() - t0) / 1e6;
+    QFile::remove(path);
+    return ms;
+}
+
+// A save against dd of the same bytes, in turns (save, dd, save, dd...), so
+// that a change of load falls on both: the medians' ratio, and the most the
+// save added to the resident peak over the size just before it.
+void saveAgainstDd(const std::string &b, const std::string &what, frmRecords &r, const std::function<void()> &save,
+                   const QString &path, int turns)
+{
+    std::vector<double> saves, dds, stalls;
+    double peakMb = 0;
+    bool ok = true, peakRead = true;
+    for (int i = 0; i < turns; ++i) {
+        const long before = bench::vmRssKb();
+        peakRead = resetPeak() && peakRead;
+        const SaveFigures f = timeSave(r, save);
+        peakMb = std::max(peakMb, double(bench::vmPeakRssKb() - before) * 1024 / 1e6);
+        ok = ok && f.ok;
+        saves.push_back(f.ms);
+        stalls.push_back(f.stallMs);
+        dds.push_back(ddFsyncMs(path + QStringLiteral(".dd"), QFileInfo(path).size()));
+        ok = ok && dds.back() > 0;
+    }
+    const double saveMs = bench::percentile(saves, 50), dd = bench::percentile(dds, 50);
+    const double ratio = saveMs / dd;
+    bench::row(b, what + ": save / dd with fsync, same bytes (medians of " + std::to_string(turns) + ")",
+               bench::fmt("%.2f", ratio) + bench::fmt(" (%.0f", saveMs) + bench::fmt(" / %.0f ms", dd) +
+                   bench::fmt(", %.1f MB)", double(QFileInfo(path).size()) / 1e6),
+               "<= 3.0", bench::verdict(ok && ratio <= 3.0));
+    bench::row(b, what + ": peak added over the size before the save",
+               peakRead ? bench::fmt("+%.1f MB", peakMb) : std::string("not read (no clear_refs)"), "<= 150 MB",
+               bench::verdict(ok && peakRead && peakMb <= 150));
+    bench::row(b, what + ": longest UI stall", bench::fmt("%.1f ms", *std::max_element(stalls.begin(), stalls.end())),
+               "< 100 ms", bench::verdict(ok && *std::max_element(stalls.begin(), stalls.end()) < 100));
+}
+
 int saveBench(bool full)
 {
     const std::string b = "11 records, saving";
@@ -350,7 +470,8 @@ int saveBench(bool full)
     layDownHistory(w, 50000.0 * kPeriodMs / 3600 / 1000, kPeriodMs); // 100,000 log rows
     w.cmdRecords_Click();
     frmRecords &r = *w.records;
-    QTemporaryDir dir;
+    // Beside the bench, on the disk it was built on (a temporary folder may be in memory).
+    QTemporaryDir dir(QCoreApplication::applicationDirPath() + QStringLiteral("/save-XXXXXX"));
     const auto report = [&](const std::string &what, const SaveFigures &f, const QString &path) {
         const QFileInfo info(path);
         bench::row(b, what + ": time to file written", bench::fmt("%.0f ms", f.ms) +
@@ -375,28 +496,23 @@ int saveBench(bool full)
     if (!full)
         return 0;
 
-    // The record at its cap: 25 hours at the shortest period, 50 ms.
+    saveAgainstDd(b, "100,000 log rows as CSV", r, [&] { r.saveLogTo(logCsv); }, logCsv, 5);
+    saveAgainstDd(b, "100,000 log rows as text", r, [&] { r.saveLogTo(logTxt); }, logTxt, 5);
+
+    // The record at its cap: 25 hours at the shortest period, 50 ms, every
+    // row filled as polling fills them.
     const long rssBefore = bench::vmRssKb();
     frmMain fast;
     layDownHistory(fast, 25, kPeriodMs);
     const long rssHeld = bench::vmRssKb();
     fast.cmdRecords_Click();
     const QString fastCsv = dir.filePath(QStringLiteral("fast.csv"));
-    bench::row(b, "readings held (25 h at 50 ms)", std::to_string(fast.recorder->readings().size()), "-", "info");
-    const SaveFigures f = timeSave(*fast.records, [&] { fast.records->saveDataTo(fastCsv); });
-    bench::row(b, "25 h of readings at 50 ms: time to file written / longest UI stall",
-               bench::fmt("%.0f ms", f.ms) + bench::fmt(" / %.1f ms", f.stallMs) +
-                   bench::fmt(" (%.0f MB)", double(QFileInfo(fastCsv).size()) / 1e6),
+    bench::row(b, "readings held (25 h at 50 ms) / their resident size",
+               std::to_string(fast.recorder->readings().size()) +
+                   bench::fmt(" / %.0f MB", double(rssHeld - rssBefore) * 1024 / 1e6),
                "-", "info");
-    // What a full record costs, and what saving it adds while the copy being
-    // written is held too. The peak is the process's (VmHWM), so it is read
-    // against the resident size just before the save.
-    const long peak = bench::vmPeakRssKb();
-    bench::row(b, "RSS of the full record / peak while saving it, above the record",
-               bench::fmt("%.0f MB", double(rssHeld - rssBefore) * 1024 / 1e6) +
-                   bench::fmt(" / +%.0f MB", double(peak - rssHeld) * 1024 / 1e6) +
-                   bench::fmt(" (process peak %.0f MB)", double(peak) * 1024 / 1e6),
-               "-", "info");
+    saveAgainstDd(b, "the full record (25 h at 50 ms)", *fast.records, [&] { fast.records->saveDataTo(fastCsv); },
+                  fastCsv, 5);
     return 0;
 }
 
@@ -404,10 +520,17 @@ int saveBench(bool full)
 
 int show(int tab, std::vector<std::string> args)
 {
-    int periodMs = 200, slowAfter = -1, badAfter = -1;
-    while (args.size() >= 2 && (args[0] == "--period" || args[0] == "--4800-after" || args[0] == "--bad-crc-after")) {
+    int periodMs = 200, slowAfter = -1, badAfter = -1, stationAfter = -1, station = 0;
+    while (args.size() >= 2 && (args[0] == "--period" || args[0] == "--4800-after" || args[0] == "--bad-crc-after"
+                                || (args[0] == "--station-after" && args.size() >= 3))) {
         const int v = std::atoi(args[1].c_str());
-        (args[0] == "--period" ? periodMs : args[0] == "--4800-after" ? slowAfter : badAfter) = v;
+        if (args[0] == "--station-after") {
+            stationAfter = v;
+            station = std::atoi(args[2].c_str());
+            args.erase(args.begin());
+        } else {
+            (args[0] == "--period" ? periodMs : args[0] == "--4800-after" ? slowAfter : badAfter) = v;
+        }
         args.erase(args.begin(), args.begin() + 2);
     }
     static bench::Sim sim(args);
@@ -435,6 +558,8 @@ int show(int tab, std::vector<std::string> args)
             w.Combo2->setCurrentIndex(i);
             emit w.Combo2->activated(i);
         });
+    if (stationAfter >= 0)
+        QTimer::singleShot(stationAfter * 1000, &w, [station] { w.txtStationID->setText(QString::number(station)); });
     // Between two ticks: the port is closed and opened again in one go.
     if (badAfter >= 0)
         QTimer::singleShot(badAfter * 1000, &w, [] {

@@ -12,7 +12,7 @@ namespace zpv {
 namespace {
 
 // Room for any 32-bit value's text.
-constexpr std::size_t kTextRoom = 24;
+constexpr std::size_t kTextRoom = kRowTextRoom;
 
 std::uint64_t magnitude(std::int32_t v)
 {
@@ -88,6 +88,15 @@ std::string rowText(int row, std::int32_t v)
     return std::string(p, static_cast<std::size_t>(buf + sizeof buf - p));
 }
 
+std::size_t writeRowText(int row, std::int32_t v, char *out)
+{
+    char buf[kTextRoom];
+    const char *p = rowTextBackwards(row, v, buf + sizeof buf);
+    const std::size_t n = static_cast<std::size_t>(buf + sizeof buf - p);
+    std::copy(p, p + n, out);
+    return n;
+}
+
 double rowValue(int row, std::int32_t v)
 {
     const RowReading r = rowReading(row, v);
@@ -140,6 +149,7 @@ ReplyUpdate decodeReply(const std::uint8_t *block, std::size_t len, std::int16_t
                 continue;
             update.rows[static_cast<std::size_t>(row)] = rowText(static_cast<int>(row), high * 256 + low);
             update.values[static_cast<std::size_t>(row)] = rowValue(static_cast<int>(row), high * 256 + low);
+            update.registers[static_cast<std::size_t>(row)] = static_cast<std::uint16_t>(high * 256 + low);
         }
         break;
     }

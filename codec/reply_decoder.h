@@ -16,6 +16,7 @@ struct ReplyUpdate {
     std::string receivedText;                         // the block as " 01 03 ..."
     std::array<std::optional<std::string>, 13> rows;  // parameter rows 0..12
     std::array<std::optional<double>, 13> values;     // the numbers those rows show
+    std::array<std::uint16_t, 13> registers{};        // the register values they come from
     std::optional<std::string> addressText;           // both address boxes
 };
 
@@ -29,6 +30,11 @@ long rowOffset(std::string_view startText);
 
 // The text that row `row` shows for the raw register pair value v (0..65535).
 std::string rowText(int row, std::int32_t v);
+
+// rowText(row, v) written into out, which has room for kRowTextRoom
+// characters; returns its length.
+constexpr std::size_t kRowTextRoom = 24;
+std::size_t writeRowText(int row, std::int32_t v, char *out);
 
 // The number rowText(row, v) shows, as the boxes' numeric test reads it.
 double rowValue(int row, std::int32_t v);

@@ -4,7 +4,8 @@
 // went in, and every row is whole.
 //
 // The input: 8 bytes of time, then the row's fields split at byte 0x00 (the
-// thirteen readings texts); a second row, if the texts run out, repeats them.
+// thirteen readings texts, as typed into the boxes); a second row, if the
+// texts run out, repeats them; a third has registers made of the same bytes.
 #include "codec/frame_verdict.h"
 #include "records/csv_writer.h"
 #include "records/time_stamp.h"
@@ -76,7 +77,7 @@ bool cellReadsAs(const std::string &cell, std::string_view view)
 void checkTable(const std::string &doc, const zpv::rec::ReadingsRecord &record, bool localTimes)
 {
     using namespace zpv::rec;
-    constexpr std::size_t kColumns = 2 + kRowCount + 1; // time, offset, the rows, status
+    constexpr std::size_t kColumns = 5 + kRowCount + 1; // time, offset, station, port, rate, the rows, status
     check(doc.compare(0, kUtf8Bom.size(), kUtf8Bom) == 0, "the mark comes first");
     zpvtest::Table t;
     check(zpvtest::parseCsv(doc.substr(kUtf8Bom.size()), &t), "the document is RFC 4180");
@@ -89,8 +90,11 @@ void checkTable(const std::string &doc, const zpv::rec::ReadingsRecord &record, 
         check(row.size() == kColumns, "every field of a row");
         check(row[0] == sheetTime(time, offset), "the time as written");
         check(row[1] == offsetText(offset), "the offset beside it");
+        check(row[2] == std::to_string(record.table().station(r)), "the station");
+        check(row[3] == "COM" + std::to_string(record.table().line(r).port), "the port");
+        check(row[4] == std::to_string(record.table().line(r).baud), "the rate");
         for (int k = 0; k < kRowCount; ++k)
-            check(cellReadsAs(row[std::size_t(k) + 2], record.table().text(r, k)), "each text as it went in, never a formula");
+            check(cellReadsAs(row[std::size_t(k) + 5], record.table().text(r, k)), "each text as it went in, never a formula");
         check(row[kColumns - 1] == zpv::verdictText(record.table().verdict(r)), "the frame's verdict");
     }
 }
@@ -106,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::memcpy(&t, data, 8);
     t %= 253402300799000000LL; // years 0001..9999 either way of 1970
     const std::string rest(reinterpret_cast<const char *>(data + 8), size - 8);
-    RowTextArray texts;
+    TypedTexts texts;
     std::size_t from = 0;
     for (int k = 0; k < kRowCount; ++k) {
         const std::size_t end = std::min(rest.find('\0', from), rest.size());
@@ -114,10 +118,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         from = end < rest.size() ? end + 1 : rest.size();
     }
     const auto verdict = zpv::Verdict(data[0] % 4);
+    RegisterArray registers{};
+    for (std::size_t k = 0; k < registers.size() && 2 * k + 1 < rest.size(); ++k)
+        registers[k] = std::uint16_t(std::uint8_t(rest[2 * k]) << 8 | std::uint8_t(rest[2 * k + 1]));
     ReadingsRecord record;
-    record.add(t, texts, verdict);
+    record.add(t, 0, registers, verdict, data[1], LineUsed{1 + data[2] % 25, 9600}, &texts);
     std::reverse(texts.begin(), texts.end());
-    record.add(t + 50000, texts);
+    record.add(t + 50000, 0, registers, zpv::Verdict::Good, 1, LineUsed{2, 19200}, &texts);
+    record.add(t + 100000, data[3], registers, zpv::Verdict::Good, 255, LineUsed{2, 19200});
 
     checkTable(readingsCsvDocument(record.table()), record, true);
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <deque>
+#include <limits>
 #include <vector>
 
 namespace zpv::rec {
@@ -9,11 +10,56 @@ struct Point {
     double x, y;
 };
 
-// The points of (t, v), sorted by t, that draw the same line as all of them in
-// [x0, x1] split into `columns` pixel columns: each column keeps its lowest
-// and highest point, in time order; runs of equal values keep their ends
-// only; one point each side of the span carries the line to the edge. Fewer
-// points than two a column pass through as they are.
+// Takes points sorted by x one at a time and keeps those that draw the same
+// line as all of them in [x0, x1] split into `columns` pixel columns: each
+// column keeps its lowest and highest point, in time order; runs of equal
+// values keep their ends only; one point each side of the span carries the
+// line to the edge. Fewer points than two a column pass through as they are.
+// Two points further apart than `gap` are not joined: a NaN point between
+// them breaks the line, and a point with such a gap on both sides (or alone)
+// is also listed as standing alone, to be marked.
+class MinMaxDecimator {
+public:
+    MinMaxDecimator(double x0, double x1, int columns, double gap = std::numeric_limits<double>::infinity());
+    void add(double x, double y);
+    // The line's points; call once, after the last add.
+    std::vector<Point> finish();
+    const std::vector<Point> &lonePoints() const { return m_lone; }
+    // True once a point past x1 was taken: later points change nothing.
+    bool done() const { return m_after; }
+
+private:
+    struct Taken {
+        Point p;
+        bool breakBefore; // a gap lies between it and the point before
+        double prevX;     // that point's x
+    };
+    void take(const Taken &t);
+    void emitColumn();
+    void push(const Point &p);
+    long columnOf(double x) const;
+
+    double m_x0, m_x1, m_width, m_gap;
+    int m_columns;
+    bool m_haveBefore = false, m_after = false, m_haveLast = false;
+    Taken m_before{};
+    Point m_last{};
+    // Segment bookkeeping for points standing alone.
+    Point m_segmentFirst{};
+    std::size_t m_segmentCount = 0;
+    // Until more points than two a column came, they wait here as they are.
+    std::vector<Taken> m_waiting;
+    bool m_columnMode = false;
+    std::size_t m_limit;
+    // The column being gathered.
+    bool m_inColumn = false;
+    long m_column = 0;
+    Point m_lo{}, m_hi{};
+    std::size_t m_loSeq = 0, m_hiSeq = 0, m_seq = 0;
+    std::vector<Point> m_out, m_lone;
+};
+
+// decimateMinMax over whole series, with no gaps.
 std::vector<Point> decimateMinMax(const std::deque<double> &t, const std::deque<double> &v, double x0, double x1,
                                   int columns);
 

@@ -47,7 +47,7 @@ public:
     static Identity identityOf(const std::filesystem::path &path);
     // Whether this process may write to the file at path (false with errno set).
     static bool writable(const std::filesystem::path &path);
-    // Where the open file is now, when the system can tell (Linux); empty otherwise.
+    // Where the open file is now, when the system can tell (Linux, Windows); empty otherwise.
     std::string currentPath() const;
 
 private:

@@ -83,6 +83,44 @@ std::string isoTime(TimeUs t, int offsetMinutes)
     return buf;
 }
 
+namespace {
+
+// n as `width` digits, zeros in front.
+char *digits(char *p, int n, int width)
+{
+    for (int i = width - 1; i >= 0; --i) {
+        p[i] = char('0' + n % 10);
+        n /= 10;
+    }
+    return p + width;
+}
+
+} // namespace
+
+void appendSheetTime(std::string &out, TimeUs t, int offsetMinutes)
+{
+    const Civil c = civil(t, offsetMinutes);
+    if (c.year < 0 || c.year > 9999) {
+        out += sheetTime(t, offsetMinutes);
+        return;
+    }
+    char buf[23];
+    char *p = digits(buf, c.year, 4);
+    *p++ = '-';
+    p = digits(p, c.month, 2);
+    *p++ = '-';
+    p = digits(p, c.day, 2);
+    *p++ = ' ';
+    p = digits(p, c.hour, 2);
+    *p++ = ':';
+    p = digits(p, c.minute, 2);
+    *p++ = ':';
+    p = digits(p, c.second, 2);
+    *p++ = '.';
+    p = digits(p, c.milli, 3);
+    out.append(buf, std::size_t(p - buf));
+}
+
 std::string sheetTime(TimeUs t, int offsetMinutes)
 {
     const Civil c = civil(t, offsetMinutes);
@@ -98,6 +136,20 @@ std::string offsetText(int offsetMinutes)
     char buf[16];
     std::snprintf(buf, sizeof buf, "UTC%c%02d:%02d", offsetMinutes < 0 ? '-' : '+', off / 60, off % 60);
     return buf;
+}
+
+void appendOffsetText(std::string &out, int offsetMinutes)
+{
+    const int off = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
+    if (off >= 6000) {
+        out += offsetText(offsetMinutes);
+        return;
+    }
+    char buf[9] = {'U', 'T', 'C', offsetMinutes < 0 ? '-' : '+'};
+    digits(buf + 4, off / 60, 2);
+    buf[6] = ':';
+    digits(buf + 7, off % 60, 2);
+    out.append(buf, sizeof buf);
 }
 
 std::string clockTime(TimeUs t, int offsetMinutes)

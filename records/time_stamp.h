@@ -18,9 +18,12 @@ std::string isoTime(TimeUs t, int offsetMinutes);
 // "2026-12-31 18:49:24.123": the local time as spreadsheets read a date and
 // time (Gnumeric and LibreOffice keep a time with an offset as text).
 std::string sheetTime(TimeUs t, int offsetMinutes);
+// The same, appended to out.
+void appendSheetTime(std::string &out, TimeUs t, int offsetMinutes);
 // "UTC+08:00", the offset that goes beside it (a bare "+08:00" would be
 // read as a time of day).
 std::string offsetText(int offsetMinutes);
+void appendOffsetText(std::string &out, int offsetMinutes);
 
 // "18:49:24.123": the time of day at offsetMinutes, to the millisecond.
 std::string clockTime(TimeUs t, int offsetMinutes);

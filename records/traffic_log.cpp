@@ -147,7 +147,7 @@ const char *directionText(Direction d)
 
 std::string trafficTextLine(const TrafficEntry &e, int offsetMinutes)
 {
-    return clockTime(e.time, offsetMinutes) + '\t' + directionText(e.direction) + '\t' + e.hexText() + '\t'
+    return sheetTime(e.time, offsetMinutes) + '\t' + directionText(e.direction) + '\t' + e.hexText() + '\t'
         + e.note() + '\n';
 }
 

@@ -103,7 +103,7 @@ constexpr const char *kNoReplyText = "无应答";
 constexpr const char *kPortLostText = "串口已断开";
 constexpr const char *kReadHeldBackText = "读取未发送：接收计数大于请求计数";
 
-// Log rows as text: time, direction, hex, note, one row a line, tab-separated.
+// Log rows as text: date and time, direction, hex, note, one row a line, tab-separated.
 std::string trafficTextLine(const TrafficEntry &e, int offsetMinutes);
 const char *directionText(Direction d); // 发送 / 接收 / 事件
 

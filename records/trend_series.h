@@ -1,42 +1,46 @@
 #pragma once
-#include "records/time_stamp.h"
+#include "records/decimation.h"
+#include "records/readings_record.h"
 
-#include <array>
-#include <cstdint>
-#include <deque>
 #include <optional>
+#include <vector>
 
 namespace zpv::rec {
 
-// The numbers the chart draws, taken from each register read that reached
-// their rows. Times in seconds since 1970 (the chart's time axis).
-class TrendSeries {
-public:
-    static constexpr std::size_t kDefaultCap = 1800000;
-    explicit TrendSeries(std::size_t cap = kDefaultCap) : m_cap(cap ? cap : 1) {}
+// What the chart draws, read straight from the readings record: each
+// station's good readings, rows 0 (temperature), 1 (humidity) and 2 (relay),
+// in seconds since 1970 (the chart's time axis). A reading from a faulty
+// frame draws nothing: its numbers are not the controller's and would only
+// blow up the scale.
 
-    // rowMask: bit k set when the read wrote row k; values: the numbers those
-    // rows show (a reached row without one clears its limit). A read from a
-    // faulty frame (good false) draws nothing: its numbers are not the
-    // controller's and would only blow up the scale.
-    void add(TimeUs t, unsigned rowMask, const std::array<std::optional<double>, 13> &values, bool good = true);
+// Any station.
+constexpr int kAllStations = -1;
 
-    struct Series {
-        std::deque<double> t;
-        std::deque<double> v;
-    };
-    const Series &temperature() const { return m_temperature; }
-    const Series &humidity() const { return m_humidity; }
-    const Series &relay() const { return m_relay; }
-
-    // The last limits read (rows 3, 4, 7, 8).
-    std::optional<double> temperatureHigh, temperatureLow, humidityHigh, humidityLow;
-
-private:
-    void push(Series &s, double t, double v);
-
-    std::size_t m_cap;
-    Series m_temperature, m_humidity, m_relay;
+struct TrendLine {
+    std::vector<Point> points; // decimated, NaN where a gap breaks the line
+    std::vector<Point> lone;   // points with no neighbour to join, to be marked
+    double lo = 0, hi = 0;     // the values' range in the span (lo > hi when none)
 };
+
+// Row `row` of the station's good readings that wrote it, drawn in [x0, x1]
+// on `columns` pixel columns; readings further apart than gapSeconds are not
+// joined.
+TrendLine trendLine(const ReadingsTable &table, int station, int row, double x0, double x1, int columns,
+                    double gapSeconds);
+
+// The times of the first and last good reading of the station (or of any).
+struct TrendSpan {
+    bool any = false;
+    double first = 0, last = 0;
+};
+TrendSpan trendSpan(const ReadingsTable &table, int station);
+
+// "A few periods": three and a half times the usual spacing of the
+// station's good readings around x0 (the median of up to 64), never under
+// 0.3 s; infinite when there are too few to tell.
+double gapSeconds(const ReadingsTable &table, int station, double x0);
+
+// The first row at or after t (rows are in time order).
+std::size_t firstRowFrom(const ReadingsTable &table, double seconds);
 
 } // namespace zpv::rec

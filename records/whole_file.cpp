@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <system_error>
 
@@ -52,12 +53,29 @@ bool failWith(int err, std::string *errorText)
     return false;
 }
 
-bool writeInPlace(const std::filesystem::path &path, const std::string &content, std::string *errorText,
+// Writes a file's whole content into f.
+using Body = std::function<bool(RawFile &f)>;
+
+// Every piece, written as it comes.
+bool writePieces(RawFile &f, const NextPiece &next)
+{
+    std::string piece;
+    for (;;) {
+        piece.clear();
+        const bool more = next(piece);
+        if (!piece.empty() && !f.writeAll(piece))
+            return false;
+        if (!more)
+            return true;
+    }
+}
+
+bool writeInPlace(const std::filesystem::path &path, const Body &content, std::string *errorText,
                   const std::atomic<bool> *cancel)
 {
     RawFile f;
     f.setCancel(cancel);
-    if (!f.open(path, RawFile::Mode::Append) || !f.writeAll(content))
+    if (!f.open(path, RawFile::Mode::Append) || !content(f))
         return failWith(errno, errorText);
     if (!f.close())
         return failWith(errno, errorText);
@@ -83,10 +101,8 @@ bool openTemporary(const std::filesystem::path &target, RawFile &f, std::filesys
     return false;
 }
 
-} // namespace
-
-bool writeWholeFile(const std::filesystem::path &path, const std::string &content, std::string *errorText,
-                    const std::atomic<bool> *cancel)
+bool writeBody(const std::filesystem::path &path, const Body &content, std::string *errorText,
+               const std::atomic<bool> *cancel)
 {
     std::error_code ec;
     std::filesystem::path target = path;
@@ -108,7 +124,7 @@ bool writeWholeFile(const std::filesystem::path &path, const std::string &conten
     std::filesystem::path temp;
     if (!openTemporary(target, f, temp))
         return failWith(errno, errorText);
-    bool ok = f.writeAll(content) && (!old.known || f.setMode(old.mode)) && f.sync();
+    bool ok = content(f) && (!old.known || f.setMode(old.mode)) && f.sync();
     int err = errno;
     if (!f.close() && ok) {
         ok = false;
@@ -127,6 +143,20 @@ bool writeWholeFile(const std::filesystem::path &path, const std::string &conten
         return false;
     }
     return failWith(err, errorText);
+}
+
+} // namespace
+
+bool writeWholeFile(const std::filesystem::path &path, const std::string &content, std::string *errorText,
+                    const std::atomic<bool> *cancel)
+{
+    return writeBody(path, [&content](RawFile &f) { return f.writeAll(content); }, errorText, cancel);
+}
+
+bool writeWholeFile(const std::filesystem::path &path, const NextPiece &next, std::string *errorText,
+                    const std::atomic<bool> *cancel)
+{
+    return writeBody(path, [&next](RawFile &f) { return writePieces(f, next); }, errorText, cancel);
 }
 
 } // namespace zpv::rec

@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,14 @@ namespace zpv::rec {
 // the target is written in place, opened without waiting: a pipe nobody reads
 // is refused, one that takes no more for now is waited on until *cancel is set.
 bool writeWholeFile(const std::filesystem::path &path, const std::string &content, std::string *errorText,
+                    const std::atomic<bool> *cancel = nullptr);
+
+// Content made a piece at a time, so that a large file is never held whole:
+// each call puts the next piece into out (given empty) and returns false
+// once nothing is left.
+using NextPiece = std::function<bool(std::string &out)>;
+// The same whole-or-nothing write, each piece written as it is made.
+bool writeWholeFile(const std::filesystem::path &path, const NextPiece &next, std::string *errorText,
                     const std::atomic<bool> *cancel = nullptr);
 
 // The hidden name a save writes beside `target` first: a dot, the target's

@@ -47,7 +47,8 @@ ensure_packages() {
     { echo "$0: could not install ${missing[*]}" >&2; exit 1; }
 }
 
-njobs() { nproc 2>/dev/null || echo 2; }
+# ZPV_JOBS caps the build and test jobs on a shared machine.
+njobs() { echo "${ZPV_JOBS:-$(nproc 2>/dev/null || echo 2)}"; }
 
 # build DIR [cmake options...]
 build() {

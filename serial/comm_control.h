@@ -46,6 +46,7 @@ public:
     // settings apply at once.
     bool setSettings(const QString &text);
     QString Settings() const { return m_settingsText; }
+    qint32 baudRate() const { return m_line.baud; } // the rate of Settings
 
     bool PortOpen() const;
     // true opens CommPort with Settings; false closes, discarding the bytes

@@ -68,6 +68,26 @@ bool inList(gid_t g, const std::vector<gid_t> &groups)
 }
 #endif
 
+// A port as its user knows it: its device's path, on Windows its name
+// (COM3, not \\.\COM3).
+QString knownName(const PortRecord &r)
+{
+#ifdef Q_OS_WIN
+    if (!r.portName.isEmpty())
+        return r.portName;
+#endif
+    return r.systemLocation;
+}
+
+// The system's words without their closing stop: the sentence gets its own.
+QString withoutStop(QString text)
+{
+    text = text.trimmed();
+    while (text.endsWith(QLatin1Char('.')) || text.endsWith(QChar(0x3002)))
+        text.chop(1);
+    return text;
+}
+
 QString holderList(const QList<DeviceHolder> &holders)
 {
     QStringList parts;
@@ -198,7 +218,7 @@ QString describeOpenFailure(const OpenFailureFacts &f)
             QStringList ports;
             for (const PortRecord &r : f.found) {
                 const QString d = PortMap::details(r);
-                ports << (d.isEmpty() ? r.systemLocation : QStringLiteral("%1（%2）").arg(r.systemLocation, d));
+                ports << (d.isEmpty() ? knownName(r) : QStringLiteral("%1（%2）").arg(knownName(r), d));
             }
             text += QStringLiteral("系统中找到的串口：") + ports.join(QStringLiteral("、")) + QStringLiteral("。");
         }
@@ -237,11 +257,13 @@ QString describeOpenFailure(const OpenFailureFacts &f)
             }
         }
         break;
-    case Cause::Other:
-        text = QStringLiteral("无法打开 %1：%2。").arg(f.device, f.systemText.isEmpty() ? QStringLiteral("未知错误") : f.systemText);
+    case Cause::Other: {
+        const QString said = withoutStop(f.systemText);
+        text = QStringLiteral("无法打开 %1：%2。").arg(f.device, said.isEmpty() ? QStringLiteral("未知错误") : said);
         if (f.exists && !f.serialLike)
             text += QStringLiteral("该路径不是串口设备。");
         break;
+    }
     }
     return text;
 }

@@ -150,8 +150,10 @@ QList<PortRecord> PortMap::listNow() const
         else
             out << r;
     }
-    std::stable_sort(out.begin(), out.end(), [](const PortRecord &a, const PortRecord &b) {
-        if (isUsb(a) != isUsb(b))
+    // Where port n is COMn whatever is found, by number alone.
+    const bool adaptersFirst = followsLookup();
+    std::stable_sort(out.begin(), out.end(), [adaptersFirst](const PortRecord &a, const PortRecord &b) {
+        if (adaptersFirst && isUsb(a) != isUsb(b))
             return isUsb(a);
         return nameBefore(a.portName, b.portName);
     });
@@ -160,8 +162,11 @@ QList<PortRecord> PortMap::listNow() const
 
 void PortMap::lookup(int heldPort)
 {
-    if (!followsLookup())
+    if (!followsLookup()) {
+        // Port n stays COMn: the list only tells what is behind each.
+        m_listed = listNow();
         return;
+    }
     const int held = heldPort - 1;
     const QList<PortRecord> listed = listNow();
 
@@ -295,9 +300,22 @@ QString PortMap::details(const PortRecord &r)
 QString PortMap::toolTip(int n) const
 {
     const QString dev = device(n);
-    if (!followsLookup())
-        return dev;
     const QString dash = QStringLiteral(" — ");
+    if (!followsLookup()) {
+#ifdef Q_OS_WIN
+        // What the system lists as COMn, or that it lists none.
+        if (m_lister) {
+            for (const PortRecord &r : m_listed) {
+                if (r.portName.compare(dev, Qt::CaseInsensitive) == 0) {
+                    const QString d = details(r);
+                    return dev + dash + (d.isEmpty() ? QStringLiteral("本机串口") : d);
+                }
+            }
+            return dev + dash + QStringLiteral("无此串口");
+        }
+#endif
+        return dev;
+    }
     auto withById = [](QString text, const PortRecord &r) {
         if (!r.byIdName.isEmpty())
             text += QStringLiteral("\n/dev/serial/by-id/") + r.byIdName;

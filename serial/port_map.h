@@ -34,8 +34,8 @@ public:
     // Whether port n is named by the environment rather than by the lookup.
     static bool namedByEnvironment(int n);
 
-    // The ports as the system lists them now, in the order entries take them;
-    // the mapping stays as it is.
+    // The ports as the system lists them now, in the order entries take them
+    // (on Windows by number); the mapping stays as it is.
     QList<PortRecord> listNow() const;
 
     // "FT232R USB UART, FTDI, 序列号 A50285BI (0403:6001)"; empty when the

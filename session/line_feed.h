@@ -7,15 +7,20 @@
 #include <QString>
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 
-// What one register read showed: bit k of `mask` set when it wrote row k, the
-// thirteen row texts as they then stand, and the numbers of the rows it wrote.
+// What one register read showed: bit k of `mask` set when it wrote row k,
+// with the register value it wrote there (the register map makes the text
+// and number from it; rows it did not reach keep what earlier reads wrote);
+// which station answered, on which port (n of COMn) and at what rate.
 struct RowsShown {
     unsigned mask = 0;
-    std::array<std::string, zpv::kRegisterCount> texts;
-    std::array<std::optional<double>, zpv::kRegisterCount> values;
+    std::array<std::uint16_t, zpv::kRegisterCount> registers{};
+    int station = 0;
+    int port = 0;
+    std::int32_t baud = 0;
 };
 
 // All the records learn from the session that drives the line: the traffic,
@@ -35,7 +40,7 @@ public:
     // picture names as its line.
     virtual QString lineContext() const = 0;
 
-    // Whether anyone listens for rows, so their texts are gathered only then.
+    // Whether anyone listens for rows, so they are gathered only then.
     bool rowsWatched() const { return isSignalConnected(QMetaMethod::fromSignal(&LineFeed::rowsShown)); }
 
 signals:

@@ -300,24 +300,23 @@ void LineSession::takeNotification(std::string_view startText)
             rowsWritten |= 1u << row;
         }
     if (rowsWritten)
-        reportRows(rowsWritten, update.values);
+        reportRows(rowsWritten, update.registers, block.isEmpty() ? 0 : std::uint8_t(block[0]));
     if (update.addressText)
         m_view.showAddress(QString::fromStdString(*update.addressText));
     m_view.bringToFront(Lamp::Connected);
 }
 
-void LineSession::reportRows(unsigned rowMask, const std::array<std::optional<double>, zpv::kRegisterCount> &values)
+void LineSession::reportRows(unsigned rowMask, const std::array<std::uint16_t, zpv::kRegisterCount> &registers,
+                             int station)
 {
-    // The thirteen texts cost a copy per read: gathered only for a listener.
     if (!rowsWatched())
         return;
     RowsShown shown;
     shown.mask = rowMask;
-    for (std::size_t row = 0; row < m_rowTexts.size(); ++row) {
-        shown.texts[row] = m_rowTexts[row].toStdString();
-        if (rowMask >> row & 1u)
-            shown.values[row] = values[row];
-    }
+    shown.registers = registers;
+    shown.station = station;
+    shown.port = m_comm.CommPort();
+    shown.baud = m_comm.baudRate();
     emit rowsShown(shown);
 }
 

@@ -86,7 +86,8 @@ private:
     void sendAwaitingEcho(zpv::Frame &frame);
     void send(const zpv::Frame &frame);
     void resetCounts();
-    void reportRows(unsigned rowMask, const std::array<std::optional<double>, zpv::kRegisterCount> &values);
+    // The rows a read wrote, with their registers and the station that answered.
+    void reportRows(unsigned rowMask, const std::array<std::uint16_t, zpv::kRegisterCount> &registers, int station);
 
     CommControl &m_comm;
     SessionView &m_view;

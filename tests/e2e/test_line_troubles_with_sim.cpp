@@ -8,6 +8,7 @@
 #include "support/waits.h"
 #include "frm_main.h"
 #include "frm_records.h"
+#include "trend_chart.h"
 #include "readings_model.h"
 #include "records_recorder.h"
 #include "table_follower.h"
@@ -106,7 +107,15 @@ private slots:
                 QCOMPARE(v, verdict);
         }
         const bool good = verdict == QStringLiteral("正常");
-        QCOMPARE(w.recorder->trend().temperature().v.size(), good ? rec.size() : std::size_t(0));
+        // The chart draws the good readings only, and says when there are none.
+        r->tabRecords->setCurrentIndex(0);
+        r->plotTrend->refresh(rec);
+        const QCPGraph *drawn = r->plotTrend->temperatureGraph();
+        QCOMPARE(drawn ? std::size_t(drawn->dataCount()) : std::size_t(0), good ? rec.size() : std::size_t(0));
+        QCOMPARE(r->plotTrend->showsEmpty(), !good);
+        if (!good)
+            QCOMPARE(r->plotTrend->emptyText(), QStringLiteral("只有故障读数：曲线不画故障帧的数值"));
+        r->tabRecords->setCurrentIndex(2);
         // With noise the exception bit turns up in random bytes: never an exception reply.
         QCOMPARE(w.recorder->stats().summary().exceptions, std::uint64_t(0));
         QAbstractItemModel *m = r->tblReadings->model();

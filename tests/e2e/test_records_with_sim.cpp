@@ -239,16 +239,19 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!w.MSComm1->PortOpen(), kHangMs);
         const Table t = readCsvFile(streamed);
         QCOMPARE(t.size(), std::size_t(w.recorder->rowsRecorded() + 1));
-        QCOMPARE(t[0].size(), std::size_t(16));
-        QCOMPARE(QString::fromStdString(t[0][2]), QStringLiteral("温度值 (℃)"));
+        QCOMPARE(t[0].size(), std::size_t(19));
+        QCOMPARE(QString::fromStdString(t[0][5]), QStringLiteral("温度值 (℃)"));
         const ReadingsRecord &rec = w.recorder->readings();
         const std::size_t first = rec.size() - (t.size() - 1);
         for (std::size_t i = 1; i < t.size(); ++i) {
             QStringList texts;
-            for (std::size_t k = 2; k < 15; ++k)
+            for (std::size_t k = 5; k < 18; ++k)
                 texts << QString::fromStdString(t[i][k]);
             QCOMPARE(texts, rowTextsOf(rec, first + i - 1));
-            QCOMPARE(QString::fromStdString(t[i][15]), QStringLiteral("正常"));
+            QCOMPARE(t[i][2], std::string("1"));
+            QCOMPARE(t[i][3], std::string("COM1"));
+            QCOMPARE(t[i][4], std::string("9600"));
+            QCOMPARE(QString::fromStdString(t[i][18]), QStringLiteral("正常"));
             // Local time, and its offset from UTC beside it.
             const QDateTime when = QDateTime::fromString(
                 QString::fromStdString(t[i][0]).replace(QLatin1Char(' '), QLatin1Char('T'))
@@ -277,20 +280,92 @@ private slots:
         QFile txt(logTxt);
         QVERIFY(txt.open(QIODevice::ReadOnly));
         QStringList lines = QString::fromUtf8(txt.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        // The header first: what, when, which line.
-        QCOMPARE(lines.mid(0, 3).filter(QRegularExpression(QStringLiteral("^# "))).size(), 3);
+        // The header first: what, when, what the rows span, the line at saving.
+        QCOMPARE(lines.mid(0, 4).filter(QRegularExpression(QStringLiteral("^# "))).size(), 4);
         QCOMPARE(lines[0], QStringLiteral("# ZPV-4120 通信记录"));
         QVERIFY2(lines[1].startsWith(QStringLiteral("# 保存于 ") + QDate::currentDate().toString(Qt::ISODate)),
                  qPrintable(lines[1]));
-        QVERIFY2(lines[2].startsWith(QStringLiteral("# COM1 (")) && lines[2].contains(QStringLiteral("9600,N,8,1 · 站号 1")),
-                 qPrintable(lines[2]));
-        lines = lines.mid(3);
+        QCOMPARE(lines[2], QStringLiteral("# 所含：全部 %1 行，站号 1，9600 bit/s").arg(w.recorder->log().size()));
+        QVERIFY2(lines[3].startsWith(QStringLiteral("# 保存时的线路：COM1 ("))
+                     && lines[3].contains(QStringLiteral("9600,N,8,1 · 站号 1")),
+                 qPrintable(lines[3]));
+        lines = lines.mid(4);
         QCOMPARE(lines.size(), int(w.recorder->log().size()));
+        // Each row's time carries its date.
+        QVERIFY2(QRegularExpression(QStringLiteral(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\t)")).match(lines[0]).hasMatch(),
+                 qPrintable(lines[0]));
         QVERIFY(lines[0].contains(QStringLiteral("\t发送\t01 03 00 00 00 0D 84 0F\t站号 1")));
         const QString logCsv = dir.filePath(QStringLiteral("log.csv"));
         r->saveLogTo(logCsv);
         QTRY_COMPARE_WITH_TIMEOUT(done.size(), 3, kHangMs);
         QCOMPARE(readCsvFile(logCsv).size(), w.recorder->log().size() + 1);
+    }
+
+    // Two controllers on one line, the window switched from one to the other:
+    // each readings row names its station, the saved file reads back with it,
+    // and the chart draws a pair of lines per station, named in the legend.
+    void twoStationsAreToldApart()
+    {
+        SimProcess sim({QStringLiteral("--stations"), QStringLiteral("1,42")});
+        QVERIFY(sim.ok());
+        sim.mapPort(1);
+        QTemporaryDir dir;
+        frmMain w(testPortLookup());
+        QVERIFY(w.MSComm1->PortOpen());
+        w.cmdRecords->click();
+        frmRecords *r = w.records;
+        QTRY_VERIFY_WITH_TIMEOUT(r->isVisible(), kHangMs);
+        startPolling(w, 60);
+        const ReadingsRecord &rec = w.recorder->readings();
+        QTRY_VERIFY_WITH_TIMEOUT(rec.size() >= 4, kHangMs);
+        w.txtStationID->setText(QStringLiteral("42")); // the operator asks the other controller
+        QTRY_VERIFY_WITH_TIMEOUT(rec.size() >= 4 && rec.table().station(rec.size() - 1) == 42
+                                     && rec.table().station(rec.size() - 4) == 42,
+                                 kHangMs);
+        w.cmdStopOnce->click();
+        QTRY_VERIFY_WITH_TIMEOUT(w.recorder->stats().summary().replies == w.recorder->stats().summary().requests,
+                                 kHangMs);
+        QCOMPARE(rec.stations(), std::vector<int>({1, 42}));
+
+        const QString saved = dir.filePath(QStringLiteral("两台.csv"));
+        QSignalSpy done(r->saver(), &BackgroundSave::finished);
+        r->saveDataTo(saved);
+        QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, kHangMs);
+        QVERIFY(done[0][1].toBool());
+        const Table t = readCsvFile(saved);
+        QCOMPARE(t.size(), rec.size() + 1);
+        QCOMPARE(QString::fromStdString(t[0][2]), QStringLiteral("站号"));
+        std::vector<std::string> stations;
+        for (std::size_t i = 1; i < t.size(); ++i) {
+            QCOMPARE(t[i][2], std::to_string(rec.table().station(i - 1)));
+            QCOMPARE(t[i][3], std::string("COM1"));
+            QCOMPARE(t[i][4], std::string("9600"));
+            if (stations.empty() || stations.back() != t[i][2])
+                stations.push_back(t[i][2]);
+        }
+        QCOMPARE(stations, (std::vector<std::string>{"1", "42"})); // first one, then the other, never mixed
+
+        r->tabRecords->setCurrentIndex(0);
+        r->refresh();
+        r->plotTrend->refresh(rec);
+        const auto graphs = r->plotTrend->temperatureGraphs();
+        QCOMPARE(graphs.size(), std::size_t(2));
+        QCOMPARE(graphs[0].first, 1);
+        QCOMPARE(graphs[1].first, 42);
+        std::size_t drawn = 0;
+        for (const auto &g : graphs) {
+            QVERIFY(g.second->dataCount() > 0);
+            drawn += std::size_t(g.second->dataCount());
+            QVERIFY2(g.second->name().startsWith(QStringLiteral("站号 %1 ").arg(g.first)), qPrintable(g.second->name()));
+            QVERIFY(r->plotTrend->legend->hasItemWithPlottable(g.second));
+        }
+        QCOMPARE(drawn, rec.size());
+        // The chooser lists both; choosing one draws its lines alone.
+        QCOMPARE(r->cboStation->count(), 3);
+        QCOMPARE(r->cboStation->itemText(2), QStringLiteral("站号 42"));
+        r->cboStation->setCurrentIndex(2);
+        QCOMPARE(r->plotTrend->temperatureGraphs().size(), std::size_t(1));
+        QCOMPARE(r->plotTrend->temperatureGraphs()[0].first, 42);
     }
 
     void recordingStopsOnAFileError()

@@ -8,6 +8,9 @@
 #include <QtTest>
 #include <QXmlStreamReader>
 
+#include <filesystem>
+#include <random>
+#include <time.h>
 
 using namespace zpv::rec;
 using zpv::Verdict;
@@ -21,11 +24,35 @@ using zpvtest::Table;
 
 namespace {
 
-RowTextArray rowTexts(const std::string &first)
+// The registers of a steady controller; rows 1 to 12 read "60.00", "1",
+// "30.00", "20.00", "0.50", "0.00", "80.00", "40.00", "1.00", "0.00", "1", "9600".
+const RegisterArray kSteady{2534, 6000, 1, 3000, 2000, 50, 0, 8000, 4000, 100, 0, 1, 9600};
+
+// A read of all thirteen rows from station 1 on COM1 at 9600.
+void addRead(ReadingsRecord &record, TimeUs t, std::uint16_t temperature = 2534, Verdict v = Verdict::Good)
 {
-    RowTextArray t{first, "60.00", "1", "30.00", "20.00", "0.50", "0.00",
-                                  "80.00", "40.00", "1.00", "0.00", "1", "9600"};
-    return t;
+    RegisterArray regs = kSteady;
+    regs[0] = temperature;
+    record.add(t, 0x1FFF, regs, v, 1, LineUsed{1, 9600});
+}
+
+// A read of rows 1 to 12 while row 0's box holds text the operator typed.
+void addTyped(ReadingsRecord &record, TimeUs t, const std::string &typed, Verdict v = Verdict::Good)
+{
+    TypedTexts texts;
+    texts[0] = typed;
+    record.add(t, 0x1FFE, kSteady, v, 1, LineUsed{1, 9600}, &texts);
+}
+
+// A file name as the records window hands it over: wide on Windows, where
+// the local code page cannot hold every name.
+std::filesystem::path fsPathOf(const QString &path)
+{
+#ifdef _WIN32
+    return std::filesystem::path(QDir::toNativeSeparators(path).toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
 }
 
 const QRegularExpression kSheetTime(QStringLiteral(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}$)"));
@@ -54,7 +81,7 @@ private slots:
                                     Verdict::Good};
         const char *const verdictTexts[] = {"正常", "CRC 错误", "站号不符", "长度不符", "正常"};
         for (int i = 0; i < 5; ++i)
-            record.add(t0 + i * 50'000, rowTexts(odd[i]), verdicts[i]);
+            addTyped(record, t0 + i * 50'000, odd[i], verdicts[i]);
 
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("readings.csv"));
@@ -63,20 +90,24 @@ private slots:
 
         const Table t = readCsvFile(path);
         QCOMPARE(t.size(), std::size_t(6));
-        const std::vector<std::string> header{"时间 (本地)", "UTC 偏移", "温度值 (℃)", "湿度值 (%RH)", "继电状态",
+        const std::vector<std::string> header{"时间 (本地)", "UTC 偏移", "站号", "串口", "通信波特率 (bit/s)", "温度值 (℃)", "湿度值 (%RH)", "继电状态",
                                               "温度上限 (℃)", "温度下限 (℃)", "温度回差 (℃)", "温度校正 (℃)",
                                               "湿度上限 (%RH)", "湿度下限 (%RH)", "湿度回差 (%RH)",
                                               "湿度校正 (%RH)", "控制模式", "波特率 (bit/s)", "状态"};
         QCOMPARE(t[0], header);
         for (int i = 0; i < 5; ++i) {
             const auto &r = t[std::size_t(i + 1)];
-            QCOMPARE(r.size(), std::size_t(16));
+            QCOMPARE(r.size(), std::size_t(19));
             QVERIFY2(kSheetTime.match(qs(r[0])).hasMatch(), r[0].c_str());
             QVERIFY2(kOffset.match(qs(r[1])).hasMatch(), r[1].c_str());
             QCOMPARE(rowInstant(r).toMSecsSinceEpoch(), (t0 + i * 50'000) / 1000);
-            QCOMPARE(r[2], odd[i]);
-            QCOMPARE(r[14], std::string("9600"));
-            QCOMPARE(r[15], std::string(verdictTexts[i]));
+            QCOMPARE(r[2], std::string("1"));
+            QCOMPARE(r[3], std::string("COM1"));
+            QCOMPARE(r[4], std::string("9600"));
+            QCOMPARE(r[5], odd[i]);
+            QCOMPARE(r[6], std::string("60.00"));
+            QCOMPARE(r[17], std::string("9600"));
+            QCOMPARE(r[18], std::string(verdictTexts[i]));
         }
     }
 
@@ -102,8 +133,8 @@ private slots:
         QFETCH(QByteArray, text);
         QFETCH(QByteArray, written);
         ReadingsRecord record;
-        record.add(1'798'714'164'123'000, rowTexts(text.toStdString()));
-        record.add(1'798'714'164'173'000, rowTexts("after"));
+        addTyped(record, 1'798'714'164'123'000, text.toStdString());
+        addTyped(record, 1'798'714'164'173'000, "after");
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("readings.csv"));
         QVERIFY(writeWholeFile(path.toStdString(), readingsCsvDocument(record.table()), nullptr));
@@ -112,35 +143,170 @@ private slots:
                  written.constData());
         const Table t = readCsvFile(path);
         QCOMPARE(t.size(), std::size_t(3));
-        QCOMPARE(t[1].size(), std::size_t(16));
-        QCOMPARE(t[1][2], text.toStdString());
-        QCOMPARE(t[2][2], std::string("after"));
+        QCOMPARE(t[1].size(), std::size_t(19));
+        QCOMPARE(t[1][5], text.toStdString());
+        QCOMPARE(t[2][5], std::string("after"));
     }
 
-    // Each row gives back the texts it was given; texts are kept once; the
-    // cap drops the oldest rows.
+    // Each row's boxes as the read left them: the rows it wrote from its
+    // registers through the register map, the others as earlier reads left
+    // them ("0" before any), typed text where the operator typed; the cap
+    // drops the oldest rows; a copy to save from stands on its own.
     void recordKeepsRowsAsShown()
     {
         ReadingsRecord record(3);
-        const char *temps[] = {"25.34", "25.34", "25.35", "25.34", "25.35"};
-        for (int i = 0; i < 5; ++i)
-            record.add(i + 1, rowTexts(temps[i]));
-        QCOMPARE(record.size(), std::size_t(3));
-        QCOMPARE(record.dropped(), std::uint64_t(2));
-        for (std::size_t i = 0; i < 3; ++i) {
-            QCOMPARE(record.time(i), TimeUs(i + 3));
-            const RowTextArray want = rowTexts(temps[i + 2]);
-            for (int k = 0; k < kRowCount; ++k)
-                QCOMPARE(std::string(record.text(i, k)), want[std::size_t(k)]);
-        }
-        // Two temperatures and the twelve other texts ("0.00" twice, "1" twice).
-        QCOMPARE(record.table().texts.size(), std::size_t(2 + 10));
-        // A copy to save from stands on its own.
+        RegisterArray regs{};
+        regs[0] = 2534;
+        regs[1] = 65535 - 37265; // a negative reading: "-372.65"
+        record.add(1, 0x3, regs, Verdict::Good, 7, LineUsed{2, 4800});
+        QCOMPARE(record.text(0, 0), std::string("25.34"));
+        QCOMPARE(record.text(0, 1), std::string("-372.65"));
+        QCOMPARE(record.text(0, 2), std::string("0")); // never read: the box's first text
+        QCOMPARE(record.text(0, 12), std::string("0"));
+        QCOMPARE(record.table().value(0, 1).value_or(0), -372.65);
+        QVERIFY(!record.table().value(0, 2));
+        // A read from register 2 reaches rows 2..12: rows 0 and 1 keep theirs.
+        RegisterArray tail = kSteady;
+        tail[0] = tail[1] = 9999; // not written, so not taken
+        record.add(2, 0x1FFC, tail, Verdict::CrcWrong, 7, LineUsed{2, 4800});
+        QCOMPARE(record.text(1, 0), std::string("25.34"));
+        QCOMPARE(record.text(1, 2), std::string("1"));
+        QCOMPARE(record.text(1, 12), std::string("9600"));
+        QVERIFY(!record.table().value(1, 0));
+        TypedTexts typed;
+        typed[3] = "31.5";
+        record.add(3, 0x1, RegisterArray{2535}, Verdict::Good, 42, LineUsed{3, 19200}, &typed);
+        QCOMPARE(record.text(2, 3), std::string("31.5"));
+        QCOMPARE(record.text(2, 4), std::string("20.00"));
+        QCOMPARE(record.table().station(2), 42);
+        QCOMPARE(record.table().line(2), (LineUsed{3, 19200}));
+        QCOMPARE(record.table().line(0), (LineUsed{2, 4800}));
+        QCOMPARE(record.stations(), std::vector<int>({7, 42}));
+        // The limit lines take the last good read of each station only.
+        QCOMPARE(record.lastGoodValue(7, 0).value_or(0), 25.34);
+        QVERIFY(!record.lastGoodValue(7, 3)); // row 3 came only in a faulty frame
+        QVERIFY(!record.lastGoodValue(42, 3)); // typed, not read
+
         const ReadingsTable copy = record.table();
-        record.add(9, rowTexts("99.99"));
+        record.add(4, 0x1, RegisterArray{2600}, Verdict::Good, 7, LineUsed{2, 4800});
+        // A read of row 0 alone leaves the station's last good row 1 standing.
+        QCOMPARE(record.lastGoodValue(7, 1).value_or(0), -372.65);
+        QCOMPARE(record.size(), std::size_t(3));
+        QCOMPARE(record.dropped(), std::uint64_t(1));
+        QCOMPARE(record.time(0), TimeUs(2));
+        QCOMPARE(record.text(1, 3), std::string("31.5")); // the typed text moved with its row
+        QCOMPARE(record.text(2, 0), std::string("26.00"));
+        QCOMPARE(record.text(2, 3), std::string("30.00"));
+        QCOMPARE(record.table().line(1), (LineUsed{3, 19200}));
+        QCOMPARE(record.table().line(2), (LineUsed{2, 4800}));
         QCOMPARE(copy.size(), std::size_t(3));
-        QCOMPARE(std::string(copy.text(2, 0)), std::string("25.35"));
-        QCOMPARE(std::string(record.text(2, 0)), std::string("99.99"));
+        QCOMPARE(copy.text(2, 0), std::string("25.35"));
+        QCOMPARE(copy.line(0), (LineUsed{2, 4800}));
+        // The cap also drops what only the dropped rows had.
+        for (int i = 5; i < 9; ++i)
+            record.add(i, 0x1, RegisterArray{2600}, Verdict::Good, 7, LineUsed{2, 4800});
+        QVERIFY(record.table().typed.empty());
+        QCOMPARE(record.table().lines.size(), std::size_t(1));
+    }
+
+    // A saved file holds the rows byte for byte: a small record spelled out,
+    // through the pieces a save writes, split anywhere.
+    void readingsBytes()
+    {
+        const QByteArray zone = qgetenv("TZ");
+        qputenv("TZ", "UTC");
+        tzset();
+        const auto restore = qScopeGuard([&] {
+            if (zone.isNull())
+                qunsetenv("TZ");
+            else
+                qputenv("TZ", zone);
+            tzset();
+        });
+        ReadingsRecord record;
+        const TimeUs t0 = 1'798'714'164'123'000; // 2026-12-31 10:49:24.123 UTC
+        addRead(record, t0);
+        addRead(record, t0 + 50'000, 28270, Verdict::CrcWrong);
+        addTyped(record, t0 + 100'000, "a,\"b\"");
+        const std::string want = std::string("\xEF\xBB\xBF")
+            + "时间 (本地),UTC 偏移,站号,串口,通信波特率 (bit/s),温度值 (℃),湿度值 (%RH),继电状态,温度上限 (℃),"
+              "温度下限 (℃),温度回差 (℃),温度校正 (℃),湿度上限 (%RH),湿度下限 (%RH),湿度回差 (%RH),湿度校正 (%RH),"
+              "控制模式,波特率 (bit/s),状态\r\n"
+              "2026-12-31 10:49:24.123,UTC+00:00,1,COM1,9600,25.34,60.00,1,30.00,20.00,0.50,0.00,80.00,40.00,1.00,0.00,1,9600,正常\r\n"
+              "2026-12-31 10:49:24.173,UTC+00:00,1,COM1,9600,-372.65,60.00,1,30.00,20.00,0.50,0.00,80.00,40.00,1.00,0.00,1,9600,CRC 错误\r\n"
+              "2026-12-31 10:49:24.223,UTC+00:00,1,COM1,9600,\"a,\"\"b\"\"\",60.00,1,30.00,20.00,0.50,0.00,80.00,40.00,1.00,0.00,1,9600,正常\r\n";
+        QCOMPARE(readingsCsvDocument(record.table()), want);
+
+        // Enough rows for several pieces: none lost or doubled where one ends.
+        ReadingsRecord many;
+        std::string rows = std::string(kUtf8Bom) + readingsCsvHeader();
+        for (int i = 0; i < 30000; ++i) {
+            addRead(many, t0 + i * 50'000, std::uint16_t(2000 + i % 977));
+            rows += readingsCsvLine(many.table(), std::size_t(i), 0);
+        }
+        const NextPiece next = readingsCsvPieces(std::make_shared<const ReadingsTable>(many.table()));
+        std::string joined, piece;
+        int pieces = 0;
+        for (bool more = true; more; ++pieces) {
+            piece.clear();
+            more = next(piece);
+            // A piece holds a bounded number of rows (the first the header too).
+            const auto lines = std::size_t(std::count(piece.begin(), piece.end(), '\n'));
+            QVERIFY(lines <= kPieceRows + (pieces == 0 ? 1 : 0));
+            joined += piece;
+        }
+        QVERIFY(pieces >= 3);
+        QCOMPARE(joined.size(), rows.size());
+        QVERIFY(joined == rows);
+    }
+
+    // The fast writer of a save gives the plain line's bytes for every kind
+    // of row: any register value, rows not yet read, typed texts, stations,
+    // ports and rates changing, times before 1970 and across seconds and
+    // days, offsets east and west; in order and out of order.
+    void formatterWritesThePlainLine_data()
+    {
+        QTest::addColumn<int>("offset");
+        QTest::newRow("UTC") << 0;
+        QTest::newRow("east") << 480;
+        QTest::newRow("west, half hour") << -330;
+        QTest::newRow("far") << 6000;
+    }
+
+    void formatterWritesThePlainLine()
+    {
+        QFETCH(int, offset);
+        std::mt19937 random(7);
+        ReadingsRecord record(5000);
+        TimeUs t = -86'400'000'000LL - 1'500'000; // before 1970
+        for (int i = 0; i < 6000; ++i) {
+            RegisterArray regs{};
+            for (auto &v : regs)
+                v = random() % 4 == 0 ? std::uint16_t(random()) : std::uint16_t(random() % 3 + 2530);
+            const unsigned written = i < 5 ? (1u << i) : random() % 8 == 0 ? unsigned(random()) : 0x1FFFu;
+            TypedTexts typed;
+            if (random() % 50 == 0)
+                typed[random() % kRowCount] = random() % 2 ? "12,5" : "x";
+            const LineUsed line{i / 700 % 3, i / 900 % 2 ? 19200 : 0};
+            record.add(t, written, regs, Verdict(random() % 4), int(random() % 256), line, &typed);
+            t += random() % 3 == 0 ? TimeUs(random() % 90'000'000) : TimeUs(random() % 400'000);
+        }
+        const ReadingsTable &table = record.table();
+        std::string plain;
+        for (std::size_t i = 0; i < table.size(); ++i)
+            plain += readingsCsvLine(table, i, offset);
+        std::string fast;
+        ReadingsLineFormatter formatter;
+        for (std::size_t i = 0; i < table.size(); ++i)
+            formatter.append(fast, table, i, offset);
+        QVERIFY(fast == plain);
+        // Out of order, with the same formatter.
+        for (int n = 0; n < 2000; ++n) {
+            const std::size_t i = random() % table.size();
+            std::string one;
+            formatter.append(one, table, i, offset);
+            QCOMPARE(one, readingsCsvLine(table, i, offset));
+        }
     }
 
     void trafficDocument()
@@ -168,6 +334,11 @@ private slots:
         const std::string text = trafficTextDocument(log.rows());
         QCOMPARE(std::count(text.begin(), text.end(), '\n'), 2L);
         QVERIFY(text.find("\t接收\t01 03 04 09 E6 17 70 16 4D\t站号 1") != std::string::npos);
+        // The save writes each row as its text line is.
+        std::string lines;
+        for (const TrafficEntry &e : log.rows())
+            lines += trafficTextLine(e, localOffsetMinutes(e.time));
+        QCOMPARE(text, lines);
     }
 
     // A real spreadsheet program reads the time column as a date and time
@@ -175,12 +346,17 @@ private slots:
     void spreadsheetReadsDates()
     {
         const QString ssconvert = QStandardPaths::findExecutable(QStringLiteral("ssconvert"));
-        if (ssconvert.isEmpty())
+        if (ssconvert.isEmpty()) {
+#ifdef _WIN32
+            QSKIP("no ssconvert (gnumeric) on Windows: the spreadsheet check runs on Linux");
+#else
             QFAIL("ssconvert (gnumeric) is not installed; scripts/common.sh lists it for the tests");
+#endif
+        }
         ReadingsRecord record;
         const TimeUs t0 = 1'798'714'164'123'000;
-        record.add(t0, rowTexts("25.34"), Verdict::Good);
-        record.add(t0 + 1'000'000, rowTexts("-372.65"), Verdict::CrcWrong);
+        addRead(record, t0, 2534, Verdict::Good);
+        addRead(record, t0 + 1'000'000, 28270, Verdict::CrcWrong);
         QTemporaryDir dir;
         const QString csv = dir.filePath(QStringLiteral("数据.csv"));
         QVERIFY(writeWholeFile(csv.toStdString(), readingsCsvDocument(record.table()), nullptr));
@@ -202,10 +378,13 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 3);
-        QVERIFY2(lines[0].startsWith(QStringLiteral("时间 (本地);UTC 偏移;温度值 (℃)")), qPrintable(lines[0]));
+        QVERIFY2(lines[0].startsWith(QStringLiteral("时间 (本地);UTC 偏移;站号;串口;通信波特率 (bit/s);温度值 (℃)")), qPrintable(lines[0]));
         for (int i = 0; i < 2; ++i) {
             const QStringList cells = lines[i + 1].split(QLatin1Char(';'));
-            QCOMPARE(cells.size(), 16);
+            QCOMPARE(cells.size(), 19);
+            QCOMPARE(cells[2], QStringLiteral("1"));
+            QCOMPARE(cells[3], QStringLiteral("COM1"));
+            QCOMPARE(cells[5], i == 0 ? QStringLiteral("25.34") : QStringLiteral("-372.65"));
             bool isNumber = false;
             const double days = cells[0].toDouble(&isNumber);
             QVERIFY2(isNumber, qPrintable(cells[0]));
@@ -214,8 +393,40 @@ private slots:
             const double want = (double(t) / 1e6 + localOffsetMinutes(t) * 60.0) / 86400.0 + 25569.0;
             QVERIFY2(std::abs(days - want) * 86400.0 < 0.001, qPrintable(cells[0]));
             QCOMPARE(cells[1], qs(offsetText(localOffsetMinutes(t))));
-            QCOMPARE(cells[15], i == 0 ? QStringLiteral("正常") : QStringLiteral("CRC 错误"));
+            QCOMPARE(cells[18], i == 0 ? QStringLiteral("正常") : QStringLiteral("CRC 错误"));
         }
+    }
+
+    // A save under a name in Chinese or another script: the file has that
+    // name and the whole content, new or over an older file, and nothing
+    // else is left in the folder.
+    void saveUnderAnyName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("older");
+        QTest::newRow("Chinese, new") << QStringLiteral("数据.csv") << false;
+        QTest::newRow("Chinese, over an older file") << QStringLiteral("数据.csv") << true;
+        QTest::newRow("Greek and an accent, over an older file") << QStringLiteral("μετρήσεις-é.csv") << true;
+    }
+
+    void saveUnderAnyName()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, older);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        if (older) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.write("older file, longer than the new one\n" + QByteArray(4096, 'x')) > 0);
+        }
+        ReadingsRecord record;
+        addRead(record, 1'798'714'164'123'000);
+        const std::string doc = readingsCsvDocument(record.table());
+        std::string error;
+        QVERIFY2(writeWholeFile(fsPathOf(path), doc, &error), error.c_str());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{name});
+        QCOMPARE(readFile(path), doc);
     }
 
     // Box texts a read did not write may be anything an operator typed or
@@ -249,18 +460,23 @@ private slots:
         QFETCH(bool, number);
         QFETCH(bool, guarded);
         const QString ssconvert = QStandardPaths::findExecutable(QStringLiteral("ssconvert"));
-        if (ssconvert.isEmpty())
+        if (ssconvert.isEmpty()) {
+#ifdef _WIN32
+            QSKIP("no ssconvert (gnumeric) on Windows: the spreadsheet check runs on Linux");
+#else
             QFAIL("ssconvert (gnumeric) is not installed; scripts/common.sh lists it for the tests");
+#endif
+        }
         ReadingsRecord record;
-        RowTextArray texts = rowTexts("25.34");
+        TypedTexts texts;
         texts[5] = text.toStdString(); // 温度回差: a box the read left alone
-        record.add(1'798'714'164'123'000, texts, Verdict::LengthWrong);
+        record.add(1'798'714'164'123'000, 0x1FFF & ~(1u << 5), kSteady, Verdict::LengthWrong, 1, LineUsed{1, 9600}, &texts);
         QTemporaryDir dir;
         const QString csv = dir.filePath(QStringLiteral("数据.csv"));
         QVERIFY(writeWholeFile(csv.toStdString(), readingsCsvDocument(record.table()), nullptr));
         const Table written = readCsvFile(csv);
         QCOMPARE(written.size(), std::size_t(2));
-        QCOMPARE(QString::fromStdString(written[1][7]), guarded ? QLatin1Char('\'') + text : text);
+        QCOMPARE(QString::fromStdString(written[1][10]), guarded ? QLatin1Char('\'') + text : text);
         // Gnumeric's own file, uncompressed: each cell with the kind of value it took.
         const QString book = dir.filePath(QStringLiteral("book.gnumeric"));
         QProcess p;
@@ -276,7 +492,7 @@ private slots:
             xml.readNext();
             if (xml.isStartElement() && xml.name() == QLatin1String("Cell")
                 && xml.attributes().value(QLatin1String("Row")) == QLatin1String("1")
-                && xml.attributes().value(QLatin1String("Col")) == QLatin1String("7")) {
+                && xml.attributes().value(QLatin1String("Col")) == QLatin1String("10")) {
                 found = true;
                 // 40 a number, 60 a text; a formula has no value type.
                 const QString kind = xml.attributes().value(QLatin1String("ValueType")).toString();
@@ -303,11 +519,11 @@ private slots:
         QCOMPARE(readCsvFile(path).size(), std::size_t(1));
         ReadingsRecord record;
         for (int i = 1; i <= 3; ++i) {
-            record.add(TimeUs(i) * 1'000'000, rowTexts(std::to_string(i)));
+            addRead(record, TimeUs(i) * 1'000'000, std::uint16_t(i * 100));
             QVERIFY(stream.append(readingsCsvLine(record.table(), record.size() - 1, 0)));
             const Table t = readCsvFile(path);
             QCOMPARE(t.size(), std::size_t(i + 1));
-            QCOMPARE(t.back()[2], std::to_string(i));
+            QCOMPARE(t.back()[5], std::to_string(i) + ".00");
         }
         QCOMPARE(stream.rowsWritten(), std::uint64_t(3));
     }
@@ -343,7 +559,7 @@ private slots:
         CsvStream stream;
         bool ok = stream.open(path.toStdString(), readingsCsvHeader());
         ReadingsRecord record;
-        record.add(1, rowTexts("25.34"));
+        addRead(record, 1);
         const std::string line = readingsCsvLine(record.table(), 0, 0);
         if (ok && what == QLatin1String("removed")) {
             QVERIFY(stream.append(line));

@@ -4,10 +4,12 @@
 // disk is a small tmpfs of the test's own (skipped where it cannot be
 // mounted); every file is read back with the tests' own CSV parser.
 #include "records/csv_writer.h"
+#include "records/raw_file.h"
 #include "records/whole_file.h"
 
 #include "support/csv_reader.h"
 #include "support/small_tmpfs.h"
+#include "support/wine.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -30,9 +33,8 @@ ReadingsRecord recordOf(int rows)
 {
     ReadingsRecord record;
     for (int i = 0; i < rows; ++i) {
-        RowTextArray t{std::to_string(20 + i % 10) + ".60", "63.00", "1", "30.00", "20.00", "0.50", "0.00",
-                       "80.00", "40.00", "1.00", "0.00", "1", "9600"};
-        record.add(TimeUs(1'798'714'164'000'000) + TimeUs(i) * 50'000, t);
+        const RegisterArray r{std::uint16_t(2060 + 100 * (i % 10)), 6300, 1, 3000, 2000, 50, 0, 8000, 4000, 100, 0, 1, 9600};
+        record.add(TimeUs(1'798'714'164'000'000) + TimeUs(i) * 50'000, 0x1FFF, r);
     }
     return record;
 }
@@ -62,12 +64,16 @@ private slots:
         QTest::addColumn<int>("rows");     // rows in the new file
         QTest::addColumn<qint64>("room");  // bytes left on the disk; -1: plenty
         QTest::addColumn<bool>("saved");
-        QTest::newRow("no room: the older file stays") << true << 38 << qint64(0) << false;
-        QTest::newRow("room for a part: the older file stays") << true << 400 << qint64(8192) << false;
-        QTest::newRow("no room, new name: no empty file") << false << 38 << qint64(0) << false;
-        QTest::newRow("room for a part, new name: no piece") << false << 400 << qint64(8192) << false;
-        QTest::newRow("room enough: replaced, permissions kept") << true << 100 << qint64(-1) << true;
-        QTest::newRow("room enough, new name") << false << 100 << qint64(-1) << true;
+        QTest::addColumn<bool>("streamed"); // written a piece at a time, as the window saves
+        QTest::newRow("no room: the older file stays") << true << 38 << qint64(0) << false << false;
+        QTest::newRow("room for a part: the older file stays") << true << 400 << qint64(8192) << false << false;
+        QTest::newRow("no room, new name: no empty file") << false << 38 << qint64(0) << false << false;
+        QTest::newRow("room for a part, new name: no piece") << false << 400 << qint64(8192) << false << false;
+        QTest::newRow("room enough: replaced, permissions kept") << true << 100 << qint64(-1) << true << false;
+        QTest::newRow("room enough, new name") << false << 100 << qint64(-1) << true << false;
+        QTest::newRow("streamed, room for a part: the older file stays") << true << 400 << qint64(8192) << false << true;
+        QTest::newRow("streamed, no room, new name: no empty file") << false << 38 << qint64(0) << false << true;
+        QTest::newRow("streamed, room enough: replaced, permissions kept") << true << 100 << qint64(-1) << true << true;
     }
 
     void saveIsWholeOrNothing()
@@ -76,6 +82,7 @@ private slots:
         QFETCH(int, rows);
         QFETCH(qint64, room);
         QFETCH(bool, saved);
+        QFETCH(bool, streamed);
         SmallTmpfs disk("64k");
         if (!disk.mounted())
             QSKIP(qPrintable(disk.reason()));
@@ -93,7 +100,9 @@ private slots:
 
         const std::string content = documentOf(rows);
         std::string why;
-        const bool ok = writeWholeFile(path.toStdString(), content, &why);
+        const bool ok = streamed ? writeWholeFile(path.toStdString(),
+                                                  readingsCsvPieces(std::make_shared<const ReadingsTable>(recordOf(rows).table())), &why)
+                                 : writeWholeFile(path.toStdString(), content, &why);
         QCOMPARE(ok, saved);
         if (!ok)
             QVERIFY2(!why.empty(), "a failed save gives its reason");
@@ -136,6 +145,11 @@ private slots:
         const std::filesystem::path folder(QFile::encodeName(dir.path()).toStdString());
         // The name's characters, not the system's narrow code page (Windows).
         const std::filesystem::path path = folder / std::filesystem::u8path(name.toStdString());
+        // Wine keeps names on the Linux file system beneath, 255 bytes at most,
+        // where Windows counts 255 UTF-16 units: a long name in Chinese fits
+        // Windows but not Wine.
+        if (underWine() && QString::fromUtf8(name).size() != name.size() && name.size() + 18 > 255)
+            QSKIP("Wine's names are 255 bytes of the Linux file system beneath (Windows: 255 UTF-16 units)");
         std::string why;
         if (older)
             QVERIFY2(writeWholeFile(path, documentOf(3), &why), why.c_str());
@@ -172,6 +186,9 @@ private slots:
     {
         QFETCH(QByteArray, name);
         QFETCH(int, kept);
+#ifdef _WIN32
+        QSKIP("these rows count the bytes of a Linux file system's names; Windows counts UTF-16 units");
+#endif
         const std::string suffix = ".0123456789ab.tmp";
         const std::filesystem::path target = std::filesystem::path("/some/folder") / std::filesystem::u8path(name.toStdString());
         const std::filesystem::path hidden = hiddenNameBeside(target, suffix);
@@ -213,9 +230,9 @@ private slots:
         const Table t = readCsvFile(path);
         QCOMPARE(t.size(), std::size_t(stream.rowsWritten() + 1));
         for (std::size_t r = 1; r < t.size(); ++r)
-            QCOMPARE(t[r].size(), std::size_t(16));
-        QCOMPARE(t.back()[3], std::string("63.00")); // the last row has all its fields
-        QCOMPARE(t.back()[15], std::string("正常"));
+            QCOMPARE(t[r].size(), std::size_t(19));
+        QCOMPARE(t.back()[6], std::string("63.00")); // the last row has all its fields
+        QCOMPARE(t.back()[18], std::string("正常"));
     }
 
     // A recording that cannot even write its header leaves no empty file.
@@ -234,6 +251,44 @@ private slots:
 
     // The recorded file changed by someone else between two rows: the
     // stream stops before its next row and says what became of the file.
+    // The calls the record files stand on, alike on every system: a new
+    // file is never opened over another, an appending one is emptied first
+    // and writes at its end wherever that is now, a cut takes the end away,
+    // and the open file is known as the file under its name and no other.
+    void rawFileCalls()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("raw.csv"));
+        QVERIFY(writeText(path, "older content\n"));
+        RawFile f;
+        errno = 0;
+        QVERIFY(!f.open(path.toStdString(), RawFile::Mode::CreateNew));
+        QCOMPARE(errno, EEXIST);
+        QCOMPARE(readFile(path), std::string("older content\n"));
+        QVERIFY(f.open(path.toStdString(), RawFile::Mode::Append));
+        QCOMPARE(QFileInfo(path).size(), qint64(0));
+        QVERIFY(f.writeAll("0123456789"));
+        QVERIFY(f.truncate(4));
+        QVERIFY(f.writeAll("ab"));
+        QVERIFY(f.sync());
+        const RawFile::Identity open = f.identity(), named = RawFile::identityOf(path.toStdString());
+        QVERIFY(open.known);
+        QVERIFY(named.known);
+        QCOMPARE(open.device, named.device);
+        QCOMPARE(open.inode, named.inode);
+        QCOMPARE(open.size, std::uint64_t(6));
+        QCOMPARE(open.links, std::uint64_t(1));
+        QVERIFY(open.regular);
+        const QString otherPath = dir.filePath(QStringLiteral("other.csv"));
+        QVERIFY(writeText(otherPath, "x"));
+        const RawFile::Identity other = RawFile::identityOf(otherPath.toStdString());
+        QVERIFY(other.known);
+        QVERIFY(other.device != open.device || other.inode != open.inode);
+        QVERIFY(!RawFile::identityOf(dir.filePath(QStringLiteral("none.csv")).toStdString()).known);
+        QVERIFY(f.close());
+        QCOMPARE(readFile(path), std::string("0123ab"));
+    }
+
     void recordedFileChangedUnderIt_data()
     {
         QTest::addColumn<QString>("action");
@@ -252,6 +307,10 @@ private slots:
     {
         QFETCH(QString, action);
         QFETCH(int, error);
+        // Wine deletes a file that is still open only once it is closed, and
+        // until then opens the same file again under its name.
+        if (underWine() && (action == QLatin1String("delete") || action == QLatin1String("recreate")))
+            QSKIP("Wine shows no pending delete of an open file (Windows does)");
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("r.csv"));
         const QString moved = dir.filePath(QStringLiteral("moved.csv"));
@@ -267,7 +326,13 @@ private slots:
         } else if (action == QLatin1String("rename over")) {
             const QString other2 = dir.filePath(QStringLiteral("other.txt"));
             QVERIFY(writeText(other2, other));
-            QVERIFY(std::rename(other2.toLocal8Bit().constData(), path.toLocal8Bit().constData()) == 0);
+            std::error_code ec; // rename(2); on Windows a move that replaces
+            std::filesystem::rename(other2.toStdString(), path.toStdString(), ec);
+#ifdef _WIN32
+            if (ec == std::errc::permission_denied)
+                QSKIP("this system replaces no file that is open, even one shared for deleting");
+#endif
+            QVERIFY2(!ec, ec.message().c_str());
         } else if (action == QLatin1String("recreate")) {
             QVERIFY(QFile::remove(path));
             QVERIFY(writeText(path, other));
@@ -294,8 +359,11 @@ private slots:
         if (error == int(FileError::Moved)) {
             // The rows written are whole in the moved file, and it is named.
             QCOMPARE(readCsvFile(moved).size(), std::size_t(3));
-#ifdef __linux__
-            QCOMPARE(QString::fromStdString(stream.movedTo()), QFileInfo(moved).canonicalFilePath());
+#if defined(__linux__) || defined(_WIN32)
+            // Never a wrong name: Wine tells only the name the file was opened under.
+            const QString movedTo = QDir::fromNativeSeparators(QFile::decodeName(stream.movedTo().c_str()));
+            if (!(underWine() && movedTo.isEmpty()))
+                QCOMPARE(movedTo, QFileInfo(moved).canonicalFilePath());
 #endif
         }
         // Whatever now has the name was not written into by the stream.

@@ -49,6 +49,20 @@ bool haveZone(const QByteArray &zone)
 #endif
 }
 
+// What TZ says for a zone: on Windows its rule (name, hours west of UTC,
+// summer time's name), the only form that C library reads; elsewhere the
+// zone's name. Empty when the zone cannot be set here.
+QByteArray zoneSetting(const QByteArray &zone, const QByteArray &windowsRule)
+{
+#ifdef _WIN32
+    Q_UNUSED(zone);
+    return windowsRule;
+#else
+    Q_UNUSED(windowsRule);
+    return haveZone(zone) ? zone : QByteArray();
+#endif
+}
+
 } // namespace
 
 class TestFrameNotes : public QObject
@@ -376,6 +390,11 @@ private slots:
         // The spreadsheet's spelling: the same date and time, the offset apart.
         QCOMPARE(qs(sheetTime(us, offset)), iso.left(23).replace(QLatin1Char('T'), QLatin1Char(' ')));
         QCOMPARE(qs(offsetText(offset)), QStringLiteral("UTC") + iso.right(6));
+        // The same, appended, as the saves write them.
+        std::string appended = "x";
+        appendSheetTime(appended, us, offset);
+        appendOffsetText(appended, offset);
+        QCOMPARE(appended, "x" + sheetTime(us, offset) + offsetText(offset));
         // The zone of this process, as Qt sees it.
         const QDateTime local = QDateTime::fromMSecsSinceEpoch(us / 1000);
         QCOMPARE(localOffsetMinutes(us), local.offsetFromUtc() / 60);
@@ -386,22 +405,30 @@ private slots:
     void zoneOffsets_data()
     {
         QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QByteArray>("windowsRule");
         QTest::addColumn<qint64>("us");
         QTest::addColumn<int>("offset");
-        QTest::newRow("Asia/Shanghai") << QByteArray("Asia/Shanghai") << qint64(1'798'714'164'123'456) << 480;
-        QTest::newRow("Asia/Kathmandu") << QByteArray("Asia/Kathmandu") << qint64(1'798'714'164'123'456) << 345;
-        QTest::newRow("St. John's, winter") << QByteArray("America/St_Johns") << qint64(951'782'400'000'000) << -210;
-        QTest::newRow("St. John's, summer") << QByteArray("America/St_Johns") << qint64(1'782'864'000'000'000) << -150;
+        QTest::newRow("Asia/Shanghai") << QByteArray("Asia/Shanghai") << QByteArray("CST-8")
+                                       << qint64(1'798'714'164'123'456) << 480;
+        QTest::newRow("Asia/Kathmandu") << QByteArray("Asia/Kathmandu") << QByteArray("NPT-5:45")
+                                        << qint64(1'798'714'164'123'456) << 345;
+        QTest::newRow("St. John's, winter") << QByteArray("America/St_Johns") << QByteArray("NST3:30")
+                                            << qint64(951'782'400'000'000) << -210;
+        // A rule's summer time follows the C library's own dates (Wine's: the system's zone).
+        QTest::newRow("St. John's, summer") << QByteArray("America/St_Johns") << QByteArray()
+                                            << qint64(1'782'864'000'000'000) << -150;
     }
 
     void zoneOffsets()
     {
         QFETCH(QByteArray, zone);
+        QFETCH(QByteArray, windowsRule);
         QFETCH(qint64, us);
         QFETCH(int, offset);
-        if (!haveZone(zone))
+        const QByteArray setting = zoneSetting(zone, windowsRule);
+        if (setting.isEmpty())
             QSKIP("the C library here cannot read this zone");
-        const ZoneSet set(zone);
+        const ZoneSet set(setting);
         QCOMPARE(localOffsetMinutes(us), offset);
         OffsetCache cache;
         QCOMPARE(cache.at(us), offset);

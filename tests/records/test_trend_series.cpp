@@ -1,5 +1,6 @@
 // The chart's numbers taken from each read's rows, and min/max decimation per column.
 #include "codec/number_text.h"
+#include "records/readings_record.h"
 #include "records/decimation.h"
 #include "records/trend_series.h"
 
@@ -12,19 +13,20 @@ using namespace zpv::rec;
 
 namespace {
 
-// The numbers of rows showing these texts, as the boxes' numeric test reads them.
-std::array<std::optional<double>, 13> rowValues(const char *temp, const char *hum, const char *relay,
-                                                const char *tHigh = "30.00")
+constexpr unsigned kAllRows = (1u << 13) - 1;
+
+RegisterArray registers(std::uint16_t temperature, std::uint16_t humidity, std::uint16_t relay)
 {
-    const std::array<const char *, 13> texts{temp,    hum,     relay,  tHigh,  "20.00", "0.50", "0.00",
-                                             "80.00", "40.00", "1.00", "0.00", "1",     "9600"};
-    std::array<std::optional<double>, 13> values;
-    for (std::size_t k = 0; k < texts.size(); ++k)
-        values[k] = zpv::parseNumber(texts[k]);
-    return values;
+    return RegisterArray{temperature, humidity, relay, 3000, 2000, 50, 0, 8000, 4000, 100, 0, 1, 9600};
 }
 
-constexpr unsigned kAllRows = (1u << 13) - 1;
+std::vector<double> xs(const std::vector<Point> &pts)
+{
+    std::vector<double> out;
+    for (const Point &p : pts)
+        out.push_back(std::isnan(p.y) ? -1 : p.x);
+    return out;
+}
 
 } // namespace
 
@@ -33,29 +35,85 @@ class TestTrendSeries : public QObject
     Q_OBJECT
 
 private slots:
-    void takesOnlyReachedRows()
+    // The chart's numbers: each station's good readings that wrote the row.
+    void takesOnlyGoodReachedRowsOfTheStation()
     {
-        TrendSeries trend;
-        trend.add(1'000'000, kAllRows, rowValues("25.34", "60.00", "1"));
-        // A read from register 2 reaches rows 2..12: rows 0 and 1 keep old text.
-        trend.add(2'000'000, kAllRows & ~3u, rowValues("25.34", "60.00", "0", "31.50"));
-        // Text typed by the operator is not a number and is no point.
-        trend.add(3'000'000, kAllRows, rowValues("abc", "-455.34", "", "x"));
-        QCOMPARE(std::vector<double>(trend.temperature().t.begin(), trend.temperature().t.end()),
-                 std::vector<double>({1.0}));
-        QCOMPARE(std::vector<double>(trend.humidity().v.begin(), trend.humidity().v.end()),
-                 std::vector<double>({60.0, -455.34}));
-        QCOMPARE(std::vector<double>(trend.relay().v.begin(), trend.relay().v.end()), std::vector<double>({1.0, 0.0}));
-        QVERIFY(!trend.temperatureHigh); // the last read of row 3 was no number
-        QCOMPARE(*trend.temperatureLow, 20.0);
-        QCOMPARE(*trend.humidityHigh, 80.0);
-        QCOMPARE(*trend.humidityLow, 40.0);
+        ReadingsRecord record;
+        record.add(1'000'000, kAllRows, registers(2534, 6000, 1));
+        // A read from register 2 reaches rows 2..12: rows 0 and 1 keep old values, drawn once.
+        record.add(2'000'000, kAllRows & ~3u, registers(9999, 9999, 0));
+        record.add(3'000'000, kAllRows, registers(2600, 6100, 1), zpv::Verdict::CrcWrong);
+        record.add(4'000'000, kAllRows, registers(3000, 5000, 0), zpv::Verdict::Good, 42);
+        record.add(5'000'000, kAllRows, registers(65535 - 500, 6200, 1)); // -5.00
+        const ReadingsTable &t = record.table();
+        const auto line = [&](int station, int row) {
+            return trendLine(t, station, row, 0, 10, 800, INFINITY);
+        };
+        QCOMPARE(xs(line(1, 0).points), std::vector<double>({1, 5}));
+        QCOMPARE(line(1, 0).points.back().y, -5.0);
+        QCOMPARE(line(1, 0).lo, -5.0);
+        QCOMPARE(line(1, 0).hi, 25.34);
+        QCOMPARE(xs(line(1, 2).points), std::vector<double>({1, 2, 5}));
+        QCOMPARE(xs(line(42, 1).points), std::vector<double>({4}));
+        QCOMPARE(xs(line(kAllStations, 0).points), std::vector<double>({1, 4, 5}));
+        QVERIFY(line(7, 0).points.empty());
+        const TrendSpan span = trendSpan(t, 42);
+        QVERIFY(span.any);
+        QCOMPARE(span.first, 4.0);
+        QCOMPARE(span.last, 4.0);
+        QCOMPARE(trendSpan(t, kAllStations).last, 5.0);
+        QVERIFY(!trendSpan(t, 7).any);
+        QCOMPARE(record.stations(), std::vector<int>({1, 42}));
+    }
 
-        TrendSeries capped(2);
-        for (int i = 0; i < 5; ++i)
-            capped.add(TimeUs(i) * 1'000'000, 1u, rowValues("1.00", "", ""));
-        QCOMPARE(capped.temperature().t.front(), 3.0);
-        QCOMPARE(capped.temperature().t.size(), std::size_t(2));
+    // No line across a gap of more than a few periods; a point between two
+    // gaps is listed to be marked. Both in few points and in many a column.
+    void gapsBreakTheLine_data()
+    {
+        QTest::addColumn<int>("columns");
+        QTest::newRow("passing through") << 100000;
+        QTest::newRow("by columns") << 50;
+    }
+
+    void gapsBreakTheLine()
+    {
+        QFETCH(int, columns);
+        ReadingsRecord record;
+        const auto at = [&](double secs, std::uint16_t v) {
+            record.add(TimeUs(secs * 1e6), kAllRows, registers(v, 6000, 0));
+        };
+        for (int i = 0; i < 600; ++i)
+            at(100 + i * 0.05, std::uint16_t(2500 + i % 7)); // 30 s at 50 ms
+        at(176, 2600); // alone, 46 s after
+        for (int i = 0; i < 600; ++i)
+            at(222 + i * 0.05, std::uint16_t(2500 + i % 5));
+        const ReadingsTable &t = record.table();
+        const double gap = gapSeconds(t, kAllStations, 0);
+        QCOMPARE(gap, 0.3); // 3.5 periods of 50 ms, never under 0.3 s
+        const TrendLine line = trendLine(t, kAllStations, 0, 90, 260, columns, gap);
+        std::vector<double> breaks;
+        for (std::size_t i = 0; i < line.points.size(); ++i)
+            if (std::isnan(line.points[i].y)) {
+                QVERIFY(i > 0 && i + 1 < line.points.size());
+                breaks.push_back(line.points[i].x);
+                // The break lies between the points either side of the gap.
+                QVERIFY(line.points[i - 1].x < line.points[i].x && line.points[i].x < line.points[i + 1].x);
+            }
+        QCOMPARE(breaks.size(), std::size_t(2));
+        QVERIFY(breaks[0] > 129.95 && breaks[0] < 176);
+        QVERIFY(breaks[1] > 176 && breaks[1] < 222);
+        QCOMPARE(line.lone.size(), std::size_t(1));
+        QCOMPARE(line.lone[0].x, 176.0);
+        QCOMPARE(line.lone[0].y, 26.0);
+        // Without a gap limit all is one line.
+        const TrendLine joined = trendLine(t, kAllStations, 0, 90, 260, columns, INFINITY);
+        QVERIFY(std::none_of(joined.points.begin(), joined.points.end(), [](const Point &p) { return std::isnan(p.y); }));
+        QVERIFY(joined.lone.empty());
+        // One reading alone stands alone.
+        ReadingsRecord one;
+        one.add(1'000'000, kAllRows, registers(2534, 6000, 0));
+        QCOMPARE(trendLine(one.table(), 1, 0, 0, 2, 100, gapSeconds(one.table(), 1, 0)).lone.size(), std::size_t(1));
+        QCOMPARE(gapSeconds(one.table(), 1, 0), double(INFINITY));
     }
 
     void rowNumbers_data()

@@ -1,6 +1,7 @@
 // The session on its own: what it tells its view, in order, through a read
 // and its reply; the rows it hands the records, typed; the events of a
 // polling run and of a read held back.
+#include "codec/reply_decoder.h"
 #include "serial/comm_control.h"
 #include "serial/port_map.h"
 #include "session/line_session.h"
@@ -86,8 +87,9 @@ private slots:
         QCOMPARE(rig.session.rowTexts()[0], QStringLiteral("25.34"));
     }
 
-    // The records get the rows a read wrote, with their numbers, and all
-    // thirteen texts as they then stand.
+    // The records get the rows a read wrote, with their registers (the
+    // register map's texts and numbers), the station that answered and the
+    // line's rate; rows a read did not reach the records keep as they were.
     void rowsGoOutTyped()
     {
         Rig rig;
@@ -99,9 +101,12 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return rows.size() == 1; }, kHangMs));
         auto shown = rows.takeFirst().at(0).value<RowsShown>();
         QCOMPARE(shown.mask, 0x1FFFu);
-        QCOMPARE(shown.texts[0], std::string("25.34"));
-        QCOMPARE(shown.values[0], std::optional<double>(25.34));
-        QCOMPARE(shown.values[12], std::optional<double>(9600));
+        QCOMPARE(zpv::rowText(0, shown.registers[0]), std::string("25.34"));
+        QCOMPARE(zpv::rowValue(0, shown.registers[0]), 25.34);
+        QCOMPARE(zpv::rowText(1, shown.registers[1]), std::string("60.00"));
+        QCOMPARE(zpv::rowValue(12, shown.registers[12]), 9600.0);
+        QCOMPARE(shown.station, 1);
+        QCOMPARE(shown.baud, 9600);
 
         // One register: only row 0 is written; the others keep their texts
         // and carry no number.
@@ -111,10 +116,8 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return rows.size() == 1; }, kHangMs));
         shown = rows.takeFirst().at(0).value<RowsShown>();
         QCOMPARE(shown.mask, 0x1u);
-        QCOMPARE(shown.values[0], std::optional<double>(25.34));
-        QCOMPARE(shown.texts[1], std::string("60.00"));
-        QVERIFY(!shown.values[1]);
-        QVERIFY(!shown.values[12]);
+        QCOMPARE(zpv::rowValue(0, shown.registers[0]), 25.34);
+        QCOMPARE(shown.station, 1);
     }
 
     // More receives than requests: the read is counted and held back, and the

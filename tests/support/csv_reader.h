@@ -4,22 +4,23 @@
 // writer that made them.
 #include "support/csv_parse.h"
 
+#include <QFile>
 #include <QString>
 #include <QTest>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace zpvtest {
 
+// Empty when the file cannot be read. Through Qt, which opens any name on
+// every system (a narrow name on Windows holds only the code page's letters).
 inline std::string readFile(const QString &path)
 {
-    std::ifstream in(path.toStdString(), std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll().toStdString();
 }
 
 // The file's records after its byte order mark. A file without one, or one

@@ -1,7 +1,7 @@
 #pragma once
 // The port lookup fed from a table, and another program holding a device the
 // way this tool does, with an exclusive flock.
-#include "serial/port_lookup.h"
+#include "support/table_lister.h"
 
 #include <QFile>
 #include <QProcess>
@@ -13,16 +13,6 @@
 #include <sys/file.h>
 #include <sys/prctl.h>
 #include <unistd.h>
-
-// The ports "the system" lists: whatever `now` holds at each lookup.
-class TableLister : public PortLister {
-public:
-    explicit TableLister(const QList<PortRecord> *now) : m_now(now) {}
-    QList<PortRecord> ports() const override { return *m_now; }
-
-private:
-    const QList<PortRecord> *m_now;
-};
 
 // Whether some descriptor holds the device's exclusive lock.
 inline bool lockedElsewhere(const QString &device)

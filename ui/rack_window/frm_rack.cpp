@@ -378,13 +378,13 @@ void frmRack::onReadDone(const ReadDone &done)
     const Station &st = m_runner->run().stations()[done.index];
     if (done.state != State::Normal)
         return;
-    // The reading goes into the records as a read of the thirteen rows.
+    // The reading goes into the records as a read of the thirteen rows, with its station.
     RowsShown rows;
     rows.mask = (1u << kRows) - 1;
-    for (int k = 0; k < kRows; ++k) {
-        rows.texts[std::size_t(k)] = zpv::rowText(k, st.raw[std::size_t(k)]);
-        rows.values[std::size_t(k)] = st.values[std::size_t(k)];
-    }
+    rows.registers = st.raw;
+    rows.station = st.station;
+    rows.port = m_link.line().CommPort();
+    rows.baud = m_link.line().baudRate();
     emit m_link.lineFeed().rowsShown(rows);
 }
 

@@ -27,12 +27,28 @@ void BackgroundSave::cancel()
 
 void BackgroundSave::start(const QString &path, Make make)
 {
+    run(path, [make = std::move(make)](const std::filesystem::path &target, std::string *reason,
+                                       const std::atomic<bool> *cancel) {
+        return zpv::rec::writeWholeFile(target, make(), reason, cancel);
+    });
+}
+
+void BackgroundSave::start(const QString &path, zpv::rec::NextPiece pieces)
+{
+    run(path, [pieces = std::move(pieces)](const std::filesystem::path &target, std::string *reason,
+                                           const std::atomic<bool> *cancel) {
+        return zpv::rec::writeWholeFile(target, pieces, reason, cancel);
+    });
+}
+
+void BackgroundSave::run(const QString &path, Write write)
+{
     const std::filesystem::path target = fsPath(path);
     QPointer<BackgroundSave> self(this);
     auto cancel = std::make_shared<std::atomic<bool>>(false);
-    QThread *thread = QThread::create([self, path, target, cancel, make = std::move(make)] {
+    QThread *thread = QThread::create([self, path, target, cancel, write = std::move(write)] {
         std::string reason;
-        const bool ok = zpv::rec::writeWholeFile(target, make(), &reason, cancel.get());
+        const bool ok = write(target, &reason, cancel.get());
         const QString why = QString::fromLocal8Bit(reason.c_str());
         QMetaObject::invokeMethod(
             self.data(), [self, path, ok, why] {

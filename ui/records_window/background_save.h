@@ -2,6 +2,8 @@
 #include <QObject>
 #include <QString>
 
+#include "records/whole_file.h"
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -21,6 +23,8 @@ public:
 
     // make runs on the worker: give it copies of what it formats.
     void start(const QString &path, Make make);
+    // The same, the content made and written a piece at a time.
+    void start(const QString &path, zpv::rec::NextPiece pieces);
     // Saves still running, e.g. into a pipe whose reader takes nothing.
     bool busy() const { return m_pending > 0; }
     // Those stop: a pipe or device waited on gives up within a tenth of a
@@ -32,6 +36,10 @@ signals:
     void finished(const QString &path, bool ok, const QString &reason);
 
 private:
+    using Write = std::function<bool(const std::filesystem::path &target, std::string *reason,
+                                     const std::atomic<bool> *cancel)>;
+    void run(const QString &path, Write write);
+
     struct Running {
         QThread *thread;
         std::shared_ptr<std::atomic<bool>> cancel;

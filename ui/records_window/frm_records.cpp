@@ -65,8 +65,9 @@ void setUpRowTable(QTableView *t)
 }
 
 // The rows held when a save was asked for, copied a slice per turn of the
-// event loop: a full record is over a hundred megabytes, too much to copy in
-// one go without holding up the window. Then written on the saver's worker.
+// event loop: a full record is some seventy megabytes, too much to copy in
+// one go without holding up the window. Then formatted and written a piece
+// at a time on the saver's worker.
 struct SliceCopy {
     const ReadingsRecord &rec;
     BackgroundSave *saver;
@@ -83,17 +84,27 @@ void copyNextSlice(QObject *context, const std::shared_ptr<SliceCopy> &copy)
     // Rows the cap dropped meanwhile are gone.
     copy->next = std::min(copy->end, std::max(copy->next, rec.dropped()));
     const std::uint64_t stop = std::min(copy->end, copy->next + kSlice);
-    const auto &rows = rec.table().rows;
-    const auto from = rows.begin() + std::ptrdiff_t(copy->next - rec.dropped());
-    copy->table->rows.insert(copy->table->rows.end(), from, from + std::ptrdiff_t(stop - copy->next));
+    const ReadingsTable &held = rec.table();
+    ReadingsTable &table = *copy->table;
+    if (table.rows.empty()) {
+        table.first = copy->next;
+        table.lines.clear();
+        table.lines.emplace_back(copy->next, held.line(std::size_t(copy->next - held.first)));
+    }
+    const auto from = held.rows.begin() + std::ptrdiff_t(copy->next - held.first);
+    table.rows.insert(table.rows.end(), from, from + std::ptrdiff_t(stop - copy->next));
+    // The line changes and typed texts of the rows taken.
+    for (const auto &line : held.lines)
+        if (line.first > copy->next && line.first < stop)
+            table.lines.push_back(line);
+    for (auto it = held.typed.lower_bound(copy->next); it != held.typed.end() && it->first < stop; ++it)
+        table.typed.insert(*it);
     copy->next = stop;
     if (copy->next < copy->end) {
         QTimer::singleShot(0, context, [context, copy] { copyNextSlice(context, copy); });
         return;
     }
-    copy->table->texts = rec.table().texts;
-    std::shared_ptr<const ReadingsTable> table = copy->table;
-    copy->saver->start(copy->path, [table] { return readingsCsvDocument(*table); });
+    copy->saver->start(copy->path, readingsCsvPieces(copy->table));
 }
 
 } // namespace
@@ -163,6 +174,10 @@ QWidget *frmRecords::buildChartTab()
                        QStringLiteral("全部")});
     cboSpan->setCurrentIndex(1);
     bar->addWidget(cboSpan);
+    cboStation = named(new QComboBox, "cboStation");
+    cboStation->addItem(QStringLiteral("全部站号"), zpv::rec::kAllStations);
+    cboStation->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    bar->addWidget(cboStation);
     chkFollow = named(new QCheckBox(QStringLiteral("跟随最新")), "chkFollow");
     chkFollow->setChecked(true);
     chkFollow->setToolTip(QStringLiteral("取消即暂停；用鼠标拖动或滚轮缩放时自动暂停"));
@@ -179,12 +194,18 @@ QWidget *frmRecords::buildChartTab()
         if (i >= 0 && i < int(std::size(TrendChart::kSpanSeconds)))
             plotTrend->setSpanSeconds(TrendChart::kSpanSeconds[i]);
         chkFollow->setChecked(true);
-        plotTrend->refresh(m_recorder.trend());
+        plotTrend->refresh(m_recorder.readings());
+    });
+    connect(cboStation, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int i) {
+        if (i < 0)
+            return;
+        plotTrend->setStation(cboStation->itemData(i).toInt());
+        plotTrend->refresh(m_recorder.readings());
     });
     connect(chkFollow, &QCheckBox::toggled, this, [this](bool on) {
         plotTrend->setFollowing(on);
         if (on)
-            plotTrend->refresh(m_recorder.trend());
+            plotTrend->refresh(m_recorder.readings());
     });
     connect(plotTrend, &TrendChart::followingChanged, chkFollow, &QCheckBox::setChecked);
     // A drag or zoom shows another span: draw what it holds.
@@ -273,7 +294,10 @@ QWidget *frmRecords::buildReadingsTab()
     tblReadings->setModel(m_readingsModel);
     setUpRowTable(tblReadings);
     tblReadings->horizontalHeader()->setDefaultSectionSize(58);
-    tblReadings->setColumnWidth(0, 100);
+    tblReadings->setColumnWidth(ReadingsModel::Time, 100);
+    tblReadings->setColumnWidth(ReadingsModel::Station, 44);
+    tblReadings->setColumnWidth(ReadingsModel::Port, 54);
+    tblReadings->setColumnWidth(ReadingsModel::Rate, 72);
     tblReadings->setColumnWidth(ReadingsModel::kStatusColumn, 80);
     v->addWidget(tblReadings, 1);
     m_readingsFollower = new TableFollower(tblReadings);
@@ -385,15 +409,33 @@ void frmRecords::saveLogTo(const QString &path)
     if (refusedAsRecorded(path))
         return;
     const bool csv = QFileInfo(path).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0;
-    auto rows = std::make_shared<const std::deque<TrafficEntry>>(m_recorder.log().rows());
-    const std::string header = savedCaption(QStringLiteral("# ZPV-4120 通信记录"))
-                                   .replace(QLatin1Char('\n'), QStringLiteral("\n# "))
-                                   .append(QLatin1Char('\n'))
-                                   .toStdString();
+    // The rows the filter shows, as the table shows them.
+    auto rows = std::make_shared<std::vector<TrafficEntry>>();
+    rows->reserve(m_recorder.log().size());
+    for (const TrafficEntry &e : m_recorder.log().rows())
+        if (m_logModel->matches(e))
+            rows->push_back(e);
+    const QString shown = m_logModel->filter() == TrafficLogModel::All
+        ? QStringLiteral("全部 %1 行").arg(rows->size())
+        : QStringLiteral("%1的 %2 行（共 %3 行）")
+              .arg(cboLogFilter->currentText())
+              .arg(rows->size())
+              .arg(m_recorder.log().size());
+    // What the rows span, then the line as it stands at saving, named so.
+    const TimeUs now = nowUs();
+    const int offset = localOffsetMinutes(now);
+    QString caption = QStringLiteral("# ZPV-4120 通信记录\n保存于 %1 (%2)\n所含：%3")
+                          .arg(QString::fromStdString(sheetTime(now, offset)).left(19),
+                               QString::fromStdString(offsetText(offset)), shown);
+    const std::string span = trafficSpanLine(*rows, m_recorder.rates());
+    if (!span.empty())
+        caption += QStringLiteral("，") + QString::fromStdString(span);
+    caption += QStringLiteral("\n保存时的线路：") + m_recorder.lineContext();
+    const std::string header = caption.replace(QLatin1Char('\n'), QStringLiteral("\n# ")).append(QLatin1Char('\n')).toStdString();
     savingStarts();
-    m_saver->start(path, [rows, csv, header] {
-        return csv ? trafficCsvDocument(*rows) : trafficTextDocument(*rows, header);
-    });
+    lblSaveState->setText(QStringLiteral("正在保存%1…").arg(shown));
+    std::shared_ptr<const std::vector<TrafficEntry>> held = std::move(rows);
+    m_saver->start(path, csv ? trafficCsvPieces(held) : trafficTextPieces(held, header));
 }
 
 void frmRecords::saveDataTo(const QString &path)
@@ -465,19 +507,23 @@ void frmRecords::hideEvent(QHideEvent *e)
 void frmRecords::refresh()
 {
     // The warning follows the polling timer, which records nothing: look each
-    // time, but retell the counts twice a second at most.
+    // time, but retell the counts once a second at most.
     if (!m_sinceStats.isValid() || m_sinceStats.elapsed() >= kStatsMs) {
         m_sinceStats.start();
         refreshStats();
     }
-    if (m_recorder.generation() == m_shownGeneration)
+    // The chart changes only with the readings, the tables with everything.
+    const bool onChart = tabRecords->currentIndex() == 0;
+    const std::uint64_t generation = onChart ? m_recorder.readingsGeneration() : m_recorder.generation();
+    if (generation == m_shownGeneration)
         return;
     const bool forced = m_shownGeneration == ~std::uint64_t(0);
-    if (tabRecords->currentIndex() == 0) {
+    if (onChart) {
+        refreshStations();
         // Readings that come between two redraws wait for the next one.
         if (forced)
-            plotTrend->refresh(m_recorder.trend());
-        else if (!plotTrend->refreshIfDue(m_recorder.trend()))
+            plotTrend->refresh(m_recorder.readings());
+        else if (!plotTrend->refreshIfDue(m_recorder.readings()))
             return;
     } else if (!forced && m_sinceTable.isValid() && m_sinceTable.elapsed() < kTableMs) {
         // A table scrolled on by every poll repaints all its cells: twice a
@@ -485,7 +531,7 @@ void frmRecords::refresh()
         return;
     }
     m_sinceTable.start();
-    m_shownGeneration = m_recorder.generation();
+    m_shownGeneration = generation;
     switch (tabRecords->currentIndex()) {
     case 0:
         break;
@@ -503,6 +549,21 @@ void frmRecords::refresh()
         refreshReadings();
         break;
     }
+}
+
+void frmRecords::refreshStations()
+{
+    const std::vector<int> &stations = m_recorder.readings().stations();
+    if (cboStation->count() == int(stations.size()) + 1)
+        return;
+    for (int station : stations)
+        if (cboStation->findData(station) < 0) {
+            // In rising order after 全部站号.
+            int at = 1;
+            while (at < cboStation->count() && cboStation->itemData(at).toInt() < station)
+                ++at;
+            cboStation->insertItem(at, QStringLiteral("站号 %1").arg(station), station);
+        }
 }
 
 void frmRecords::refreshReadings()
@@ -536,7 +597,7 @@ void frmRecords::refreshStats()
         run = QStringLiteral("循环进行中");
     else
         run = QStringLiteral("尚未开始循环：以下为此前的单次命令；循环开始时重新统计，停止后不再计入");
-    lblStats->setText(QStringLiteral("%1\n"
+    const QString statsText = (QStringLiteral("%1\n"
                                      "请求 %2　应答 %3　缺失应答 %4　CRC 错误 %5　异常应答 %6　站号不符 %7　噪声 %8　"
                                      "迟到或不确定 %9\n")
                           .arg(run)
@@ -551,6 +612,9 @@ void frmRecords::refreshStats()
                       + QStringLiteral("实际周期 平均 %1 ms　最小 %2 ms　最大 %3 ms　　应答时间 中位数 %4 ms　最大 %5 ms")
                             .arg(ms(s.periodMeanMs), ms(s.periodMinMs), ms(s.periodMaxMs), ms(s.replyMedianMs),
                                  ms(s.replyMaxMs)));
+    // Unchanged counts repaint nothing.
+    if (lblStats->text() != statsText)
+        lblStats->setText(statsText);
     const int period = m_recorder.pollingPeriodMs();
     const int count = m_recorder.lastReadCount();
     const auto line = parseLineFormat(m_recorder.lineSettings().toStdString());

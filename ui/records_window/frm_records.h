@@ -31,6 +31,7 @@ public:
     // Chart
     TrendChart *plotTrend = nullptr;
     QComboBox *cboSpan = nullptr;
+    QComboBox *cboStation = nullptr; // 全部站号, then each station read
     QCheckBox *chkFollow = nullptr;
     QPushButton *cmdSavePng = nullptr;
     // Traffic log
@@ -78,6 +79,7 @@ private:
     QWidget *buildReadingsTab();
     QGroupBox *buildStats();
     void refreshStats();
+    void refreshStations();
     void refreshReadings();
     void showFileMessage(const QString &text, const QString &reason);
     // The title, then the date and the line, one a line.
@@ -95,7 +97,7 @@ private:
     bool m_saveCancelled = false;
     std::uint64_t m_shownGeneration = ~std::uint64_t(0);
     QElapsedTimer m_sinceStats;
-    static constexpr int kStatsMs = 500;
+    static constexpr int kStatsMs = 1000;
     QElapsedTimer m_sinceTable;
     static constexpr int kTableMs = 500;
 };

@@ -53,21 +53,37 @@ QVariant ReadingsModel::data(const QModelIndex &index, int role) const
         return verdict == Verdict::Good ? QVariant() : QVariant(QColor(0xC0, 0, 0));
     if (index.column() == kStatusColumn)
         return QString::fromUtf8(verdictText(verdict));
-    if (index.column() == 0) {
+    const ReadingsTable &table = m_record.table();
+    switch (index.column()) {
+    case Time: {
         const TimeUs t = m_record.time(row);
         return QString::fromStdString(clockTime(t, localOffsetMinutes(t)));
     }
-    const std::string_view text = m_record.text(row, index.column() - 1);
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    case Station: return table.station(row);
+    case Port: {
+        const int port = table.line(row).port;
+        return port > 0 ? QStringLiteral("COM%1").arg(port) : QString();
+    }
+    case Rate: {
+        const int baud = table.line(row).baud;
+        return baud > 0 ? QString::number(baud) : QString();
+    }
+    default: break;
+    }
+    return QString::fromStdString(table.text(row, index.column() - FirstRow));
 }
 
 QVariant ReadingsModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section > kStatusColumn)
         return {};
-    if (section == 0)
-        return QStringLiteral("时间");
-    if (section == kStatusColumn)
-        return QStringLiteral("状态");
-    return QString::fromUtf8(kRowLabels[section - 1].name);
+    switch (section) {
+    case Time: return QStringLiteral("时间");
+    case Station: return QStringLiteral("站号");
+    case Port: return QStringLiteral("串口");
+    case Rate: return QStringLiteral("通信波特率");
+    case kStatusColumn: return QStringLiteral("状态");
+    default: break;
+    }
+    return QString::fromUtf8(kRowLabels[section - FirstRow].name);
 }

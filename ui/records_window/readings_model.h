@@ -3,15 +3,17 @@
 
 #include <QAbstractTableModel>
 
-// The readings record as a table: time, the thirteen rows' texts, then the
-// verdict of the reply they came from (a faulty one stands out in red).
+// The readings record as a table: time, the station that answered, the port
+// and rate it answered on, the thirteen rows' texts, then the verdict of the
+// reply they came from (a faulty one stands out in red).
 // sync() takes in what was added and dropped since the last call.
 class ReadingsModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     explicit ReadingsModel(const zpv::rec::ReadingsRecord &record, QObject *parent = nullptr);
     void sync();
-    static constexpr int kStatusColumn = 1 + zpv::rec::kRowCount;
+    enum Column { Time, Station, Port, Rate, FirstRow };
+    static constexpr int kStatusColumn = FirstRow + zpv::rec::kRowCount;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;

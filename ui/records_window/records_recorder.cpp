@@ -1,5 +1,6 @@
 #include "records_recorder.h"
 
+#include "codec/line_format.h"
 #include "fs_path.h"
 #include "session/line_feed.h"
 
@@ -55,9 +56,26 @@ void RecordsRecorder::onSent(const QByteArray &bytes)
     flushReceived();
     const TimeUs t = m_clock();
     m_log.addSent(t, bytesOf(bytes), std::size_t(bytes.size()));
+    noteRate(t);
     if (!lineLent())
         m_stats.onRequest(t, bytesOf(bytes), std::size_t(bytes.size()));
     ++m_generation;
+}
+
+void RecordsRecorder::noteRate(TimeUs t)
+{
+    const QString settings = m_feed.lineSettings();
+    if (!m_rates.empty() && settings == m_ratesSettings)
+        return;
+    m_ratesSettings = settings;
+    const auto format = zpv::parseLineFormat(settings.toStdString());
+    const std::int32_t baud = format ? format->rate : 0;
+    if (m_rates.empty() || m_rates.back().second != baud)
+        m_rates.emplace_back(t, baud);
+    // A change before the log's first row matters only as the rate that row was sent at.
+    const TimeUs first = m_log.size() ? m_log.at(0).time : t;
+    while (m_rates.size() > 1 && m_rates[1].first <= first)
+        m_rates.erase(m_rates.begin());
 }
 
 void RecordsRecorder::onArrived(const QByteArray &chunk)
@@ -114,9 +132,9 @@ void RecordsRecorder::flushReceived()
 void RecordsRecorder::onRows(const RowsShown &rows)
 {
     const TimeUs t = m_clock();
-    m_readings.add(t, rows.texts, m_lastBlockVerdict);
-    m_trend.add(t, rows.mask, rows.values, m_lastBlockVerdict == Verdict::Good);
+    m_readings.add(t, rows.mask, rows.registers, m_lastBlockVerdict, rows.station, LineUsed{rows.port, rows.baud});
     ++m_generation;
+    ++m_readingsGeneration;
     if (m_stream.isOpen()
         && !m_stream.append(readingsCsvLine(m_readings.table(), m_readings.size() - 1, m_offsets.at(t)))) {
         QString reason = fileErrorReason(m_stream.error(), m_stream.errorText());

@@ -3,7 +3,6 @@
 #include "records/line_stats.h"
 #include "records/readings_record.h"
 #include "records/traffic_log.h"
-#include "records/trend_series.h"
 
 #include <QObject>
 #include <QString>
@@ -29,10 +28,12 @@ public:
 
     const zpv::rec::TrafficLog &log() const { return m_log; }
     const zpv::rec::ReadingsRecord &readings() const { return m_readings; }
-    const zpv::rec::TrendSeries &trend() const { return m_trend; }
     const zpv::rec::LineStats &stats() const { return m_stats; }
+    const zpv::rec::RateChanges &rates() const { return m_rates; }
     // Rises with every change, so a view knows when to redraw.
     std::uint64_t generation() const { return m_generation; }
+    // Rises with every reading added, for the views of the readings alone.
+    std::uint64_t readingsGeneration() const { return m_readingsGeneration; }
 
     // Streams every new readings row to path; false with a Chinese reason.
     bool startRecording(const QString &path, QString *reason);
@@ -90,7 +91,6 @@ private:
     std::vector<QMetaObject::Connection> m_connections;
     zpv::rec::TrafficLog m_log;
     zpv::rec::ReadingsRecord m_readings;
-    zpv::rec::TrendSeries m_trend;
     zpv::rec::LineStats m_stats;
     zpv::rec::CsvStream m_stream;
     zpv::rec::OffsetCache m_offsets;
@@ -108,5 +108,11 @@ private:
     QTimer *m_timeouts = nullptr;
     // The verdict of the block the window took last: its readings row's.
     zpv::Verdict m_lastBlockVerdict = zpv::Verdict::Good;
+    // The line rate at each change seen as frames went out; the oldest go
+    // with the log rows they covered.
+    zpv::rec::RateChanges m_rates;
+    QString m_ratesSettings;
+    void noteRate(zpv::rec::TimeUs t);
     std::uint64_t m_generation = 0;
+    std::uint64_t m_readingsGeneration = 0;
 };

@@ -31,8 +31,11 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-private:
+    // Whether the filter shows the row.
     bool matches(const zpv::rec::TrafficEntry &e) const;
+    Filter filter() const { return m_filter; }
+
+private:
 
     const zpv::rec::TrafficLog &m_log;
     Filter m_filter = All;

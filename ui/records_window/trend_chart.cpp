@@ -2,6 +2,7 @@
 
 #include "codec/register_map.h"
 #include "records/decimation.h"
+#include "records/trend_series.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +14,31 @@ namespace {
 const QColor kTemperature(0xD6, 0x27, 0x28);
 const QColor kHumidity(0x1F, 0x77, 0xB4);
 const QColor kRelay(0x2C, 0xA0, 0x2C);
+// Further stations' lines: warm hues for temperature, cool ones for humidity.
+const QColor kMoreTemperatures[] = {QColor(0xFF, 0x7F, 0x0E), QColor(0x8C, 0x56, 0x4B), QColor(0xE3, 0x77, 0xC2),
+                                    QColor(0xBC, 0xBD, 0x22)};
+const QColor kMoreHumidities[] = {QColor(0x17, 0xBE, 0xCF), QColor(0x94, 0x67, 0xBD), QColor(0x7F, 0x7F, 0x7F),
+                                  QColor(0x39, 0x3B, 0x79)};
+
+QColor temperatureColour(std::size_t i) { return i == 0 ? kTemperature : kMoreTemperatures[(i - 1) % 4]; }
+QColor humidityColour(std::size_t i) { return i == 0 ? kHumidity : kMoreHumidities[(i - 1) % 4]; }
+
+// The station's words before a line's name; none for the lines that stand
+// for whatever station comes, before any reading.
+QString stationName(int station)
+{
+    return station == kAllStations ? QString() : QStringLiteral("站号 %1 ").arg(station);
+}
+
+// A graph of marks only, for points with no neighbour to join; not in the legend.
+QCPGraph *loneGraph(QCustomPlot *plot, QCPAxis *x, QCPAxis *y, const QColor &c)
+{
+    QCPGraph *g = plot->addGraph(x, y);
+    g->setLineStyle(QCPGraph::lsNone);
+    g->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, c, c, 5));
+    g->removeFromLegend();
+    return g;
+}
 
 QPen limitPen(const QColor &c, Qt::PenStyle style)
 {
@@ -36,25 +62,18 @@ QFont chartFont(QFont f)
     return f;
 }
 
-// The min and max of the visible values and limits. The room below and above
-// differs per axis (below, above: fractions of the range), so the two series'
-// limit lines do not fall on top of each other.
-void fitValues(QCPAxis *axis, const TrendSeries::Series &s, double x0, double x1, double fallbackLo, double fallbackHi,
+// The min and max of the visible values (lo > hi when none) and limits. The
+// room below and above differs per axis (below, above: fractions of the
+// range), so the two series' limit lines do not fall on top of each other.
+void fitValues(QCPAxis *axis, double lo, double hi, double fallbackLo, double fallbackHi,
                const std::optional<double> &limitA, const std::optional<double> &limitB, double below, double above)
 {
-    double lo = INFINITY, hi = -INFINITY;
-    auto first = std::lower_bound(s.t.begin(), s.t.end(), x0);
-    const auto last = std::upper_bound(first, s.t.end(), x1);
-    for (auto i = std::size_t(first - s.t.begin()); i < std::size_t(last - s.t.begin()); ++i) {
-        lo = std::min(lo, s.v[i]);
-        hi = std::max(hi, s.v[i]);
-    }
     for (const auto &l : {limitA, limitB})
         if (l) {
             lo = std::min(lo, *l);
             hi = std::max(hi, *l);
         }
-    if (!std::isfinite(lo)) {
+    if (!std::isfinite(lo) || !std::isfinite(hi) || lo > hi) {
         lo = fallbackLo;
         hi = fallbackHi;
     }
@@ -83,16 +102,11 @@ TrendChart::TrendChart(QWidget *parent) : QCustomPlot(parent)
     m_relayAxis->setVisible(false);
 
     m_relay = addGraph(xAxis, m_relayAxis);
-    m_relay->setName(QStringLiteral("继电状态"));
+    m_relay->setName(registerName(zpv::kRowRelays));
     m_relay->setLineStyle(QCPGraph::lsStepLeft);
     m_relay->setPen(QPen(kRelay, 1));
     m_relay->setBrush(QColor(kRelay.red(), kRelay.green(), kRelay.blue(), 50));
-    m_temperature = addGraph(xAxis, yAxis);
-    m_temperature->setName(registerName(zpv::kRowTemperature));
-    m_temperature->setPen(QPen(kTemperature, 1.5));
-    m_humidity = addGraph(xAxis, yAxis2);
-    m_humidity->setName(registerName(zpv::kRowHumidity));
-    m_humidity->setPen(QPen(kHumidity, 1.5));
+    m_relayLone = loneGraph(this, xAxis, m_relayAxis, kRelay);
 
     // A high limit is named just above its line, a low one just below, so
     // two limits close together keep their names apart.
@@ -127,6 +141,7 @@ TrendChart::TrendChart(QWidget *parent) : QCustomPlot(parent)
     m_empty->position->setType(QCPItemPosition::ptAxisRectRatio);
     m_empty->position->setCoords(0.5, 0.5);
     m_empty->setText(QStringLiteral("尚无读数"));
+    m_empty->setObjectName(QStringLiteral("lblChartEmpty"));
     m_empty->setFont(chartFont(font()));
     m_empty->setColor(Qt::gray);
     xAxis->setTickLabels(false);
@@ -171,14 +186,43 @@ void TrendChart::setFollowing(bool on)
     emit followingChanged(on);
 }
 
-void TrendChart::setGraph(QCPGraph *g, const TrendSeries::Series &s, double x0, double x1, int columns)
+void TrendChart::setLine(QCPGraph *g, QCPGraph *lone, const TrendLine &line)
 {
-    const std::vector<Point> pts = decimateMinMax(s.t, s.v, x0, x1, columns);
     QVector<QCPGraphData> data;
-    data.reserve(int(pts.size()));
-    for (const Point &p : pts)
+    data.reserve(int(line.points.size()));
+    for (const Point &p : line.points)
         data.append(QCPGraphData(p.x, p.y));
     g->data()->set(data, true);
+    QVector<QCPGraphData> marks;
+    for (const Point &p : line.lone)
+        marks.append(QCPGraphData(p.x, p.y));
+    lone->data()->set(marks, true);
+}
+
+void TrendChart::showStations(const std::vector<int> &stations)
+{
+    bool same = stations.size() == m_series.size();
+    for (std::size_t i = 0; same && i < stations.size(); ++i)
+        same = m_series[i].station == stations[i];
+    if (same)
+        return;
+    for (const StationGraphs &s : m_series)
+        for (QCPGraph *g : {s.temperature, s.humidity, s.temperatureLone, s.humidityLone})
+            removeGraph(g);
+    m_series.clear();
+    for (std::size_t i = 0; i < stations.size(); ++i) {
+        StationGraphs s;
+        s.station = stations[i];
+        s.temperature = addGraph(xAxis, yAxis);
+        s.temperature->setName(stationName(s.station) + registerName(zpv::kRowTemperature));
+        s.temperature->setPen(QPen(temperatureColour(i), 1.5));
+        s.humidity = addGraph(xAxis, yAxis2);
+        s.humidity->setName(stationName(s.station) + registerName(zpv::kRowHumidity));
+        s.humidity->setPen(QPen(humidityColour(i), 1.5));
+        s.temperatureLone = loneGraph(this, xAxis, yAxis, temperatureColour(i));
+        s.humidityLone = loneGraph(this, xAxis, yAxis2, humidityColour(i));
+        m_series.push_back(s);
+    }
 }
 
 void TrendChart::placeLimit(QCPItemStraightLine *line, const std::optional<double> &value)
@@ -195,54 +239,105 @@ void TrendChart::placeLimit(QCPItemStraightLine *line, const std::optional<doubl
     }
 }
 
-int TrendChart::redrawIntervalMs(const TrendSeries &trend) const
+int TrendChart::redrawIntervalMs(const ReadingsRecord &record) const
 {
     double span = m_span;
     if (span <= 0 || !m_following)
         span = xAxis->range().size();
-    if (m_span <= 0 && m_following && !trend.temperature().t.empty())
-        span = trend.temperature().t.back() - trend.temperature().t.front();
+    if (m_span <= 0 && m_following) {
+        const TrendSpan data = trendSpan(record.table(), m_station);
+        if (data.any)
+            span = data.last - data.first;
+    }
     const double perColumnMs = span * 1000.0 / std::max(1, axisRect()->width());
-    return int(std::clamp(perColumnMs, 100.0, 1000.0));
+    return int(std::clamp(perColumnMs, 100.0, 5000.0));
 }
 
-bool TrendChart::refreshIfDue(const TrendSeries &trend)
+bool TrendChart::refreshIfDue(const ReadingsRecord &record)
 {
-    if (m_sinceRefresh.isValid() && m_sinceRefresh.elapsed() < redrawIntervalMs(trend))
+    if (m_sinceRefresh.isValid() && m_sinceRefresh.elapsed() < redrawIntervalMs(record))
         return false;
-    refresh(trend);
+    refresh(record);
     return true;
 }
 
-void TrendChart::refresh(const TrendSeries &trend)
+void TrendChart::refresh(const ReadingsRecord &record)
 {
     m_sinceRefresh.start();
-    double first = INFINITY, last = -INFINITY;
-    for (const auto *s : {&trend.temperature(), &trend.humidity(), &trend.relay()})
-        if (!s->t.empty()) {
-            first = std::min(first, s->t.front());
-            last = std::max(last, s->t.back());
+    const ReadingsTable &table = record.table();
+    std::vector<int> stations;
+    if (m_station != kAllStations)
+        stations.push_back(m_station);
+    else
+        stations = record.stations();
+    // Before any good reading, one pair of lines for any station, named and
+    // laid out as the chart always shows them.
+    if (stations.empty())
+        stations.push_back(kAllStations);
+    showStations(stations);
+    const TrendSpan data = trendSpan(table, m_station);
+    if (m_following && data.any) {
+        double x0 = data.first, x1 = std::max(data.last, data.first + 1);
+        if (m_span > 0) {
+            const double extent = data.last - data.first;
+            if (extent > m_span) {
+                x0 = data.last - m_span;
+                x1 = data.last;
+            } else {
+                // A short test fills the view, its ends clear of the edges.
+                const double pad = std::max(extent, 1.0) * 0.02;
+                x0 = data.first - pad;
+                x1 = data.last + pad;
+            }
         }
-    if (m_following && std::isfinite(last)) {
-        const double x0 = m_span > 0 ? last - m_span : first;
         m_settingRange = true;
-        xAxis->setRange(x0, std::max(last, x0 + 1));
+        xAxis->setRange(x0, x1);
         m_settingRange = false;
     }
-    const bool empty = !std::isfinite(last);
+    const bool empty = !data.any;
+    if (empty) {
+        const bool faulty = std::any_of(table.rows.begin(), table.rows.end(), [this](const Reading &r) {
+            return r.verdict != zpv::Verdict::Good && (m_station == kAllStations || r.station == m_station);
+        });
+        m_empty->setText(faulty ? QStringLiteral("只有故障读数：曲线不画故障帧的数值") : QStringLiteral("尚无读数"));
+    }
     m_empty->setVisible(empty);
     xAxis->setTickLabels(!empty);
     const double x0 = xAxis->range().lower, x1 = xAxis->range().upper;
     const int columns = std::max(1, axisRect()->width());
-    setGraph(m_temperature, trend.temperature(), x0, x1, columns);
-    setGraph(m_humidity, trend.humidity(), x0, x1, columns);
-    setGraph(m_relay, trend.relay(), x0, x1, columns);
-    placeLimit(m_tHigh, trend.temperatureHigh);
-    placeLimit(m_tLow, trend.temperatureLow);
-    placeLimit(m_hHigh, trend.humidityHigh);
-    placeLimit(m_hLow, trend.humidityLow);
-    fitValues(yAxis, trend.temperature(), x0, x1, 0, 50, trend.temperatureHigh, trend.temperatureLow, 0.45, 0.08);
-    fitValues(yAxis2, trend.humidity(), x0, x1, 0, 100, trend.humidityHigh, trend.humidityLow, 0.08, 0.45);
+    double tLo = INFINITY, tHi = -INFINITY, hLo = INFINITY, hHi = -INFINITY;
+    for (const StationGraphs &s : m_series) {
+        const double gap = gapSeconds(table, s.station, x0);
+        const TrendLine t = trendLine(table, s.station, 0, x0, x1, columns, gap);
+        const TrendLine h = trendLine(table, s.station, 1, x0, x1, columns, gap);
+        setLine(s.temperature, s.temperatureLone, t);
+        setLine(s.humidity, s.humidityLone, h);
+        tLo = std::min(tLo, t.lo);
+        tHi = std::max(tHi, t.hi);
+        hLo = std::min(hLo, h.lo);
+        hHi = std::max(hHi, h.hi);
+    }
+    // The relay and the limits belong to one controller: drawn for one only.
+    const bool one = m_series.size() == 1;
+    const int single = one ? m_series.front().station : kAllStations;
+    m_relay->setVisible(one);
+    m_relay->setName(one ? stationName(single) + registerName(zpv::kRowRelays) : registerName(zpv::kRowRelays));
+    if (one) {
+        setLine(m_relay, m_relayLone, trendLine(table, single, 2, x0, x1, columns, gapSeconds(table, single, x0)));
+        m_relay->addToLegend();
+    } else {
+        m_relay->data()->clear();
+        m_relayLone->data()->clear();
+        m_relay->removeFromLegend();
+    }
+    const auto limit = [&](int row) { return one ? record.lastGoodValue(single, row) : std::nullopt; };
+    const std::optional<double> tHigh = limit(3), tLow = limit(4), hHigh = limit(7), hLow = limit(8);
+    placeLimit(m_tHigh, tHigh);
+    placeLimit(m_tLow, tLow);
+    placeLimit(m_hHigh, hHigh);
+    placeLimit(m_hLow, hLow);
+    fitValues(yAxis, tLo, tHi, 0, 50, tHigh, tLow, 0.45, 0.08);
+    fitValues(yAxis2, hLo, hHi, 0, 100, hHigh, hLow, 0.08, 0.45);
     replot(QCustomPlot::rpQueuedReplot);
 }
 
@@ -264,7 +359,26 @@ bool TrendChart::showsEmpty() const { return m_empty->visible() && !xAxis->tickL
 
 int TrendChart::pointsShown() const
 {
-    return m_temperature->dataCount() + m_humidity->dataCount() + m_relay->dataCount();
+    int n = m_relay->dataCount();
+    for (const StationGraphs &s : m_series)
+        n += s.temperature->dataCount() + s.humidity->dataCount();
+    return n;
+}
+
+int TrendChart::lonePointsShown() const
+{
+    int n = 0;
+    for (const StationGraphs &s : m_series)
+        n += s.temperatureLone->dataCount() + s.humidityLone->dataCount();
+    return n;
+}
+
+std::vector<std::pair<int, const QCPGraph *>> TrendChart::temperatureGraphs() const
+{
+    std::vector<std::pair<int, const QCPGraph *>> out;
+    for (const StationGraphs &s : m_series)
+        out.emplace_back(s.station, s.temperature);
+    return out;
 }
 
 const QCPItemText *TrendChart::limitLabel(int which) const

@@ -269,9 +269,15 @@ private slots:
             good += st.good;
         QCOMPARE(rec.size() - readingsBefore, std::size_t(good));
         QStringList warmer;
-        for (std::size_t i = readingsBefore; i < rec.size(); ++i)
-            if (rec.text(i, 0) != "25.34")
+        std::map<int, int> readingsOf;
+        for (std::size_t i = readingsBefore; i < rec.size(); ++i) {
+            ++readingsOf[rec.table().station(i)];
+            if (rec.text(i, 0) != "25.34") {
+                QCOMPARE(rec.table().station(i), 7); // each reading with its station
                 warmer << QString::fromStdString(std::string(rec.text(i, 0)));
+            }
+        }
+        QCOMPARE(readingsOf, (std::map<int, int>{{1, stations[0].good}, {7, stations[1].good}, {42, 3}}));
         QCOMPARE(warmer.size(), reads7 - 1);
         for (int i = 0; i < warmer.size(); ++i)
             QCOMPARE(warmer[i], QString::number(25.34 + 0.15 * (i + 1), 'f', 2));

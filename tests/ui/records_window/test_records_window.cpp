@@ -3,9 +3,11 @@
 // following and decimation. The recorder is fed through a feed of the
 // test's, with a clock of the test's.
 #include "support/csv_reader.h"
+#include "support/row_registers.h"
 #include "support/message_catcher.h"
 #include "support/waits.h"
 #include "codec/number_text.h"
+#include "background_save.h"
 #include "support/fake_feed.h"
 #include "frm_records.h"
 #include "readings_model.h"
@@ -14,6 +16,8 @@
 #include "trend_chart.h"
 
 #include <QApplication>
+#include <QRegularExpression>
+#include <QSignalSpy>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -58,8 +62,10 @@ struct Fixture {
     std::array<QString, 13> texts;
 };
 
-// One poll as the line and the reply handling report it, `ms` after 1e15 us.
-void poll(Fixture &f, double ms, const QByteArray &reply, const QString &temperature = QStringLiteral("25.34"))
+// One poll as the line and the reply handling report it, `ms` after 1e15 us:
+// the read writes the rows' texts, `temperature` in row 0, from `station`.
+void poll(Fixture &f, double ms, const QByteArray &reply, const QString &temperature = QStringLiteral("25.34"),
+          int station = 1)
 {
     g_now = TimeUs(1e15 + ms * 1000);
     emit f.feed.sent(kRequest);
@@ -68,10 +74,11 @@ void poll(Fixture &f, double ms, const QByteArray &reply, const QString &tempera
     f.texts[0] = temperature;
     RowsShown rows;
     rows.mask = 0x1FFF;
-    for (std::size_t k = 0; k < rows.values.size(); ++k) {
-        rows.texts[k] = f.texts[k].toStdString();
-        rows.values[k] = zpv::parseNumber(rows.texts[k]);
-    }
+    for (std::size_t k = 0; k < rows.registers.size(); ++k)
+        rows.registers[k] = registerFor(int(k), f.texts[k]);
+    rows.station = station;
+    rows.port = 1;
+    rows.baud = 9600;
     emit f.feed.rowsShown(rows);
 }
 
@@ -126,11 +133,12 @@ private slots:
     {
         ReadingsRecord record(3);
         ReadingsModel model(record);
+        // Row 2 (继电状态) shows its register as a whole number.
+        const int column = ReadingsModel::FirstRow + 2;
         const auto add = [&](int i) {
-            RowTextArray texts;
-            texts.fill("0");
-            texts[0] = std::to_string(i);
-            record.add(TimeUs(i), texts);
+            RegisterArray registers{};
+            registers[2] = std::uint16_t(i);
+            record.add(TimeUs(i), 0x1FFF, registers, zpv::Verdict::Good, 40 + i, LineUsed{3, 19200});
         };
         QCOMPARE(model.rowCount(), 0);
         add(1);
@@ -141,17 +149,25 @@ private slots:
         add(4);
         model.sync();
         QCOMPARE(model.rowCount(), 3);
-        QCOMPARE(model.index(0, 1).data().toString(), QStringLiteral("2"));
+        QCOMPARE(model.index(0, column).data().toString(), QStringLiteral("2"));
         for (int i = 5; i <= 12; ++i)
             add(i);
         model.sync();
         QCOMPARE(model.rowCount(), 3);
         QStringList shown;
         for (int r = 0; r < 3; ++r)
-            shown << model.index(r, 1).data().toString();
+            shown << model.index(r, column).data().toString();
         QCOMPARE(shown, QStringList({"10", "11", "12"}));
-        QCOMPARE(model.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("温度值"));
-        QCOMPARE(model.columnCount(), 15);
+        // Each row names the station that answered, the port and the rate.
+        QCOMPARE(model.index(2, ReadingsModel::Station).data().toInt(), 52);
+        QCOMPARE(model.index(2, ReadingsModel::Port).data().toString(), QStringLiteral("COM3"));
+        QCOMPARE(model.index(2, ReadingsModel::Rate).data().toString(), QStringLiteral("19200"));
+        QCOMPARE(model.index(2, ReadingsModel::FirstRow).data().toString(), QStringLiteral("0.00"));
+        QStringList headers;
+        for (int c = 0; c <= ReadingsModel::FirstRow; ++c)
+            headers << model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        QCOMPARE(headers, QStringList({"时间", "站号", "串口", "通信波特率", "温度值"}));
+        QCOMPARE(model.columnCount(), 18);
         QCOMPARE(model.headerData(ReadingsModel::kStatusColumn, Qt::Horizontal, Qt::DisplayRole).toString(),
                  QStringLiteral("状态"));
     }
@@ -186,15 +202,23 @@ private slots:
         f.r->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.r));
         TrendChart *plot = f.r->plotTrend;
-        plot->refresh(f.recorder.trend());
+        plot->refresh(f.recorder.readings());
         plot->replot(QCustomPlot::rpImmediateRefresh);
         QVERIFY(plot->showsEmpty());
+        QCOMPARE(plot->emptyText(), QStringLiteral("尚无读数"));
+        // Before any reading the legend names the lines that will come, and
+        // the plot keeps its width.
+        QStringList legend;
+        for (int i = 0; i < plot->legend->itemCount(); ++i)
+            legend << static_cast<QCPPlottableLegendItem *>(plot->legend->item(i))->plottable()->name();
+        QCOMPARE(legend, QStringList({"继电状态", "温度值", "湿度值"}));
+        QVERIFY(plot->axisRect()->width() > plot->width() / 2);
 
         f.texts[3] = QStringLiteral("30.00");
         f.texts[4] = QStringLiteral("29.90");
         for (int i = 0; i < 3; ++i)
             poll(f, i * 500.0, kReply);
-        plot->refresh(f.recorder.trend());
+        plot->refresh(f.recorder.readings());
         plot->replot(QCustomPlot::rpImmediateRefresh);
         QVERIFY(!plot->showsEmpty());
         const auto rectOf = [](const QCPItemText *t) {
@@ -206,8 +230,8 @@ private slots:
 
         const QCPRange before = plot->yAxis->range();
         poll(f, 1500.0, kBadReply, QStringLiteral("-372.65"));
-        plot->refresh(f.recorder.trend());
-        QCOMPARE(f.recorder.trend().temperature().v.size(), std::size_t(3));
+        plot->refresh(f.recorder.readings());
+        QCOMPARE(plot->temperatureGraph()->dataCount(), 3);
         QCOMPARE(plot->yAxis->range(), before);
         QCOMPARE(f.recorder.readings().size(), std::size_t(4));
         QCOMPARE(QString::fromUtf8(zpv::verdictText(f.recorder.readings().verdict(3))), QStringLiteral("CRC 错误"));
@@ -318,6 +342,50 @@ private slots:
         QCOMPARE(t[1][0] < t[4][0], true);
     }
 
+    // The log's save holds the rows the filter shows, says so, and names the
+    // stations and rates those rows span; each text row's time has its date.
+    void logSaveTakesWhatTheFilterShows()
+    {
+        QTemporaryDir dir;
+        Fixture f;
+        poll(f, 0, kReply);
+        f.feed.settings = QStringLiteral("19200,N,8,1");
+        poll(f, 500, kBadReply);
+        poll(f, 1000, kReply);
+        f.feed.settings = QStringLiteral("9600,N,8,1"); // the line at saving is not what the rows span
+        const std::size_t all = f.recorder.log().size();
+        f.r->tabRecords->setCurrentIndex(1);
+        QSignalSpy done(f.r->saver(), &BackgroundSave::finished);
+        QString saving; // what the window says while it saves
+        const auto save = [&](const QString &name) {
+            const QString path = dir.filePath(name);
+            f.r->saveLogTo(path);
+            saving = f.r->lblSaveState->text();
+            const int before = done.size();
+            [&] { QTRY_COMPARE_WITH_TIMEOUT(done.size(), before + 1, kHangMs); }();
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                                  : QStringList();
+        };
+        f.r->cboLogFilter->setCurrentIndex(TrafficLogModel::FaultsOnly);
+        QStringList lines = save(QStringLiteral("faults.txt"));
+        QCOMPARE(lines.size(), 4 + 1);
+        QCOMPARE(lines[2], QStringLiteral("# 所含：仅故障的 1 行（共 %1 行），站号 1，19200 bit/s").arg(all));
+        QVERIFY2(QRegularExpression(QStringLiteral(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\t接收\t01 03 1A )"))
+                     .match(lines[4])
+                     .hasMatch(),
+                 qPrintable(lines[4]));
+        QCOMPARE(saving, QStringLiteral("正在保存仅故障的 1 行（共 %1 行）…").arg(all));
+        save(QStringLiteral("faults.csv"));
+        QCOMPARE(zpvtest::readCsvFile(dir.filePath(QStringLiteral("faults.csv"))).size(), std::size_t(2));
+
+        f.r->cboLogFilter->setCurrentIndex(TrafficLogModel::All);
+        lines = save(QStringLiteral("all.txt"));
+        QCOMPARE(lines.size(), 4 + int(all));
+        QCOMPARE(lines[2], QStringLiteral("# 所含：全部 %1 行，站号 1，9600, 19200 bit/s").arg(all));
+        QCOMPARE(saving, QStringLiteral("正在保存全部 %1 行…").arg(all));
+    }
+
     // Someone does something to the recorded file: the recording stops at
     // the next row, the box says what became of the rows, and the label
     // no longer names a file being recorded.
@@ -376,6 +444,45 @@ private slots:
         }
         if (QFile::exists(path) && action != QLatin1String("delete"))
             QCOMPARE(QFile(path).size(), qint64(6)); // nothing of ours was written into it
+    }
+
+    // A short test fills the view until it is longer than the span; an
+    // outage of more than a few periods breaks the line; a reading between
+    // two outages is marked, as it has no neighbour to be joined to.
+    void chartShowsShortTestsAndGaps()
+    {
+        Fixture f;
+        f.r->resize(900, 600);
+        f.r->show();
+        TrendChart *plot = f.r->plotTrend;
+        QCOMPARE(f.r->cboSpan->currentIndex(), 1); // 10 min
+        for (int i = 0; i < 3; ++i)
+            poll(f, i * 500.0, kReply);
+        plot->refresh(f.recorder.readings());
+        const QCPRange shortRun = plot->xAxis->range();
+        QVERIFY2(shortRun.lower < 1e9 && shortRun.lower > 1e9 - 0.5 && shortRun.upper > 1e9 + 1
+                     && shortRun.upper < 1e9 + 1.5,
+                 qPrintable(QStringLiteral("%1 .. %2").arg(shortRun.lower - 1e9).arg(shortRun.upper - 1e9)));
+        QCOMPARE(plot->lonePointsShown(), 0);
+
+        // 46 s without readings, one reading, 46 s more, then polling again.
+        poll(f, 1000.0 + 46000, kReply, QStringLiteral("26.00"));
+        for (int i = 0; i < 3; ++i)
+            poll(f, 1000.0 + 92000 + i * 500, kReply);
+        plot->refresh(f.recorder.readings());
+        QCOMPARE(plot->xAxis->range().upper, 1e9 + 94 + 94 * 0.02); // still the whole run, its ends clear
+        const QCPGraph *t = plot->temperatureGraph();
+        QStringList drawn;
+        for (int i = 0; i < t->dataCount(); ++i)
+            drawn << (std::isnan(t->data()->at(i)->value) ? QStringLiteral("-") : QString::number(t->data()->at(i)->key - 1e9));
+        QCOMPARE(drawn, QStringList({"0", "0.5", "1", "-", "47", "-", "93", "93.5", "94"}));
+        QCOMPARE(plot->lonePointsShown(), 2); // its temperature and its humidity
+
+        // Past the span the view follows the newest reading again.
+        for (int i = 0; i < 1300; ++i)
+            poll(f, 95000.0 + i * 500, kReply);
+        plot->refresh(f.recorder.readings());
+        QCOMPARE(plot->xAxis->range().size(), 600.0);
     }
 
     // Following keeps the newest reading at the right edge of the chosen

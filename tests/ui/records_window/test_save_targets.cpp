@@ -38,7 +38,7 @@ struct Window {
         const QByteArray request = QByteArray::fromHex("01030000000D840F");
         for (int i = 0; i < 3000; ++i)
             emit feed.sent(request);
-        emit feed.rowsShown(RowsShown{1, {"25.34", "60.00", "1"}, {25.34, 60.0, 1.0}});
+        emit feed.rowsShown(RowsShown{1, {2534, 6000, 1}, 1, 1, 9600}); // a read of row 0: 25.34
     }
     FakeFeed feed;
     RecordsRecorder recorder{feed};
