@@ -27,7 +27,7 @@ std::string TrafficEntry::hexText() const
 std::string TrafficEntry::note() const
 {
     if (search)
-        return "查找设备：" + lineNote();
+        return (rack ? "多站巡检：" : "查找设备：") + lineNote();
     return lineNote();
 }
 
@@ -69,6 +69,16 @@ void TrafficLog::setSearchMarked(bool on, TimeUs t)
     m_searchMarked = on;
 }
 
+void TrafficLog::setRackMarked(bool on, TimeUs t)
+{
+    // A rack run lends the line as the search does: each request waits until
+    // the next one, and the rows are told apart only by their label.
+    if (on)
+        m_rackMarked = true;
+    setSearchMarked(on, t);
+    m_rackMarked = on;
+}
+
 void TrafficLog::setLine(const std::optional<LineFormat> &line, TimeUs t)
 {
     if (m_searchMarked)
@@ -97,6 +107,7 @@ void TrafficLog::push(TrafficEntry &&e)
     // A 无应答 row keeps the rate its request went at.
     if (e.baud == 0)
         e.baud = m_line ? m_line->rate : 0;
+    e.rack = e.search && m_rackMarked;
     m_lastTime = std::max(m_lastTime, e.time);
     if (m_sink)
         m_sink(e);

@@ -25,7 +25,8 @@ struct TrafficEntry {
     TimeUs time = 0;
     Direction direction = Direction::Sent;
     bool fault = false;
-    bool search = false;      // the controller search's request, its reply or its 无应答
+    bool search = false;      // the line lent out: a search try or a rack run's request, its reply or its 无应答
+    bool rack = false;        // of those, a rack run's
     int baud = 0;             // the line rate in force; 0 when not known
     std::string bytes;        // at most kMaxBytesKept of them
     std::size_t length = 0;   // as many as came
@@ -75,6 +76,9 @@ public:
     // next request (or the search's end at t), and their rows carry its mark.
     void setSearchMarked(bool on, TimeUs t = -1);
     bool searchMarked() const { return m_searchMarked; }
+    // The same for a rack run, whose rows carry the rack's label instead.
+    void setRackMarked(bool on, TimeUs t = -1);
+    bool rackMarked() const { return m_rackMarked; }
 
     // The line in force from t on, for each new row's rate and a request's
     // time-out from the line. A search try still waiting is given up: the
@@ -125,6 +129,7 @@ private:
     // The requests still waiting for a reply; outlives dropped rows.
     ReplyMatcher m_matcher;
     bool m_searchMarked = false;
+    bool m_rackMarked = false;
     TimeUs m_lastTime = 0;
     std::optional<LineFormat> m_line;
     int m_timeoutMs = 0;

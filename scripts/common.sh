@@ -9,8 +9,9 @@ PACKAGE_PACKAGES=(dpkg-dev file lintian desktop-file-utils appstream)
 # simulator against, Liberation Sans (Arial's metrics) for the window's look,
 # Gnumeric, a real spreadsheet to read the CSV files back, and the time zones
 # the local-time offsets are checked in (St. John's, Adelaide, Lord Howe),
-# and pgrep, with which the mbpoll check names a simulator that will not end.
-TEST_PACKAGES=(mbpoll fonts-liberation gnumeric tzdata procps)
+# pgrep, with which the mbpoll check names a simulator that will not end,
+# and poppler's pdftotext and pdftoppm, to read a saved PDF report back.
+TEST_PACKAGES=(mbpoll fonts-liberation gnumeric tzdata procps poppler-utils)
 # What fuzz/run adds: clang with its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 

@@ -108,6 +108,12 @@ int main(int argc, char **argv)
     }
 
     StationBus bus(stationAddresses(*options), options->baud);
+    if (!options->steady)
+        bus.spreadOffsets();
+    for (const auto &[station, rate] : options->drifts)
+        bus.setDrift(station, rate);
+    for (const auto &[station, after] : options->deaths)
+        bus.setDeath(station, after);
     FrameBuffer frames;
     ReplySender sender(*line, *options, g_stop);
     const auto start = Clock::now();

@@ -2,6 +2,7 @@
 
 #include "sim/registers.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -41,6 +42,27 @@ bool parseStations(const std::string &text, std::vector<std::uint8_t> &out)
             return true;
         start = comma + 1;
     }
+}
+
+// "7:-15": a station 1..250 and a whole number within lo..hi, signed.
+bool parseStationPair(const std::string &text, long lo, long hi, std::uint8_t &station, long &value)
+{
+    const auto colon = text.find(':');
+    unsigned a = 0;
+    if (colon == std::string::npos || !parseBounded(text.substr(0, colon), 1, 250, a))
+        return false;
+    std::string v = text.substr(colon + 1);
+    const bool negative = !v.empty() && v[0] == '-';
+    if (negative)
+        v.erase(0, 1);
+    unsigned magnitude = 0;
+    if (!parseBounded(v, 0, static_cast<unsigned long>(std::max(-lo, hi)), magnitude))
+        return false;
+    value = negative ? -long(magnitude) : long(magnitude);
+    if (value < lo || value > hi)
+        return false;
+    station = static_cast<std::uint8_t>(a);
+    return true;
 }
 
 } // namespace
@@ -127,6 +149,26 @@ std::optional<Options> parseOptions(const std::vector<std::string> &args, std::s
             continue;
         }
 
+        if (name == "--drift" || name == "--die") {
+            std::string value;
+            if (!takeValue(value))
+                return std::nullopt;
+            const bool drift = name == "--drift";
+            std::uint8_t station = 0;
+            long v = 0;
+            if (!parseStationPair(value, drift ? -1000 : 0, drift ? 1000 : 1000000, station, v)) {
+                error = drift ? "--drift takes STATION:RATE, a station 1..250 and hundredths of a degree per read "
+                                "-1000..1000, not '" + value + "'"
+                              : "--die takes STATION:AFTER, a station 1..250 and reads 0..1000000, not '" + value + "'";
+                return std::nullopt;
+            }
+            if (drift)
+                o.drifts.emplace_back(station, int(v));
+            else
+                o.deaths.emplace_back(station, unsigned(v));
+            continue;
+        }
+
         const Numeric *numeric = nullptr;
         for (const auto &n : numerics)
             if (name == n.name)
@@ -159,6 +201,18 @@ std::optional<Options> parseOptions(const std::vector<std::string> &args, std::s
         return std::nullopt;
     }
     o.address = static_cast<std::uint8_t>(address);
+    const auto onLine = stationAddresses(o);
+    const auto known = [&](std::uint8_t st) { return std::find(onLine.begin(), onLine.end(), st) != onLine.end(); };
+    for (const auto &d : o.drifts)
+        if (!known(d.first)) {
+            error = "--drift names station " + std::to_string(d.first) + ", which is not on the line";
+            return std::nullopt;
+        }
+    for (const auto &d : o.deaths)
+        if (!known(d.first)) {
+            error = "--die names station " + std::to_string(d.first) + ", which is not on the line";
+            return std::nullopt;
+        }
     return o;
 }
 
@@ -171,6 +225,13 @@ std::string usageText(const std::string &program)
            "  --stations LIST several controllers on the line, such as 1,7,42, each with\n"
            "                  its own registers; the address read then comes back as a\n"
            "                  collision (overlaid bytes with a broken CRC)\n"
+           "                  Without --steady each controller after the first reads the\n"
+           "                  room a little off (within 0.12 C and 0.3 %RH), as real\n"
+           "                  sensors do\n"
+           "  --drift S:RATE  controller S reads RATE hundredths of a degree more at each\n"
+           "                  read of its registers, -1000..1000 (may be repeated)\n"
+           "  --die S:AFTER   controller S answers AFTER reads of its registers, then\n"
+           "                  nothing at all, 0..1000000 (may be repeated)\n"
            "  --baud N        start line speed: 2400, 4800, 9600, 19200 or 38400 (9600)\n"
            "  --steady        fixed 25.34 C and 60.00 %RH, for byte-exact tests\n"
            "  --delay MS      wait before each reply, 0..10000 (0)\n"

@@ -23,6 +23,10 @@ struct Options {
     bool steady = false;         // fixed climate: byte-exact replies
     bool stay = false;           // outlive closes of the other end; end with the parent
     bool help = false;
+    // --drift STATION:RATE, hundredths of a degree more at each read.
+    std::vector<std::pair<std::uint8_t, int>> drifts;
+    // --die STATION:AFTER, reads answered before it falls silent.
+    std::vector<std::pair<std::uint8_t, unsigned>> deaths;
 };
 
 // The options, or empty with the reason in `error` (the caller prints usage

@@ -259,6 +259,9 @@ private slots:
     void severalStations_data();
     void severalStations();
     void writeReachesOneStation();
+    void driftAndDeath_data();
+    void driftAndDeath();
+    void ownOffsets();
     void speedMismatch_data();
     void speedMismatch();
     void wrongSpeedWriteIsNotCarriedOut();
@@ -832,11 +835,17 @@ void TestSimProtocol::options_data()
     QTest::newRow("--stay") << QStringList{"--stay", "--steady"} << -1;
     QTest::newRow("--stations and --match-speed") << QStringList{"--stations=1,7,250", "--match-speed"} << -1;
     QTest::newRow("lower bounds") << QStringList{"--address=1", "--delay=0", "--split=1", "--split-gap=0", "--noise=0"} << -1;
+    QTest::newRow("--drift and --die at their bounds")
+        << QStringList{"--stations", "1,7,42", "--drift", "7:-1000", "--drift=42:1000", "--die", "1:0", "--die=42:1000000"}
+        << -1;
     for (const char *bad : {"--address 0", "--address 251", "--baud 1200", "--baud 9601", "--delay 10001",
                             "--delay -1", "--delay 5ms", "--split 0", "--split 65", "--split-gap 1001",
                             "--noise 65537", "--noise 99999999999999999999", "--address", "--frobnicate",
                             "--steady=1", "--stay=1", "/dev/null /dev/zero", "--stations 0", "--stations 251",
-                            "--stations 1,1", "--stations 1,,2", "--stations 1,", "--stations", "--match-speed=1"})
+                            "--stations 1,1", "--stations 1,,2", "--stations 1,", "--stations", "--match-speed=1",
+                            "--drift 1:1001", "--drift 1:-1001", "--drift 1", "--drift :5", "--drift 0:5",
+                            "--drift 2:5", "--drift 1:5x", "--drift 1:--5", "--drift", "--die 1:-1", "--die 1:1000001",
+                            "--die 1", "--die 3:1", "--stations 1,7 --die 42:3"})
         QTest::newRow(bad) << QString::fromLatin1(bad).split(' ') << 2;
     QTest::newRow("missing device") << QStringList{"/nonexistent/tty"} << 1;
     QTest::newRow("not a terminal") << QStringList{"/dev/null"} << 1;
@@ -912,6 +921,63 @@ void TestSimProtocol::writeReachesOneStation()
     QCOMPARE(hex(sim.exchange(write, 8)), hex(write));
     QCOMPARE(registerValue(sim.exchange(frame(9, 3, 3, 1), 7), 0), 3100);
     QCOMPARE(registerValue(sim.exchange(frame(3, 3, 3, 1), 7), 0), 3000); // its own registers
+}
+
+void TestSimProtocol::driftAndDeath_data()
+{
+    QTest::addColumn<int>("station");
+    QTest::addColumn<QList<int>>("temperatures"); // at reads 1, 2, ...; -1: silent
+    QTest::newRow("steady one") << 1 << QList<int>{2534, 2534, 2534, 2534};
+    QTest::newRow("drifting one") << 7 << QList<int>{2534, 2549, 2564, 2579};
+    QTest::newRow("dying one") << 42 << QList<int>{2534, 2534, -1, -1};
+}
+
+void TestSimProtocol::driftAndDeath()
+{
+    QFETCH(int, station);
+    QFETCH(QList<int>, temperatures);
+    Sim sim;
+    QVERIFY2(sim.start({"--steady", "--stations", "1,7,42", "--drift", "7:15", "--die", "42:2"}), sim.error.constData());
+    for (int i = 0; i < temperatures.size(); ++i) {
+        // Another station's read in between counts for it, not for this one.
+        const int other = station == 1 ? 7 : 1;
+        QVERIFY(crcHolds(sim.exchange(frame(other, 3, 0, 13), 31)));
+        const QByteArray request = frame(station, 3, 0, 13);
+        if (temperatures[i] < 0) {
+            QVERIFY(sim.send(request));
+            QCOMPARE(hex(sim.silence()), QString());
+            continue;
+        }
+        const QByteArray got = sim.exchange(request, 31);
+        QVERIFY(crcHolds(got));
+        QCOMPARE(registerValue(got, 0), temperatures[i]);
+        QCOMPARE(registerValue(got, 1), 6000);
+    }
+    if (temperatures.last() < 0) {
+        // Dead to everything: a write goes unanswered too.
+        QVERIFY(sim.send(frame(station, 6, 0x0A03, 3100)));
+        QCOMPARE(hex(sim.silence()), QString());
+    }
+}
+
+void TestSimProtocol::ownOffsets()
+{
+    // Without --steady the controllers read the same room each a little off,
+    // within 0.12 C and 0.3 %RH of the first.
+    Sim sim;
+    QVERIFY2(sim.start({"--stations", "1,2,3,4,5"}), sim.error.constData());
+    QSet<int> seen;
+    const QByteArray first = sim.exchange(frame(1, 3, 0, 13), 31);
+    for (int station = 2; station <= 5; ++station) {
+        const QByteArray got = sim.exchange(frame(station, 3, 0, 13), 31);
+        QVERIFY(crcHolds(got));
+        const int dt = registerValue(got, 0) - registerValue(first, 0);
+        const int dh = registerValue(got, 1) - registerValue(first, 1);
+        // The room drifts slowly: a few hundredths between two reads at most.
+        QVERIFY2(std::abs(dt) <= 12 + 2 && std::abs(dh) <= 30 + 2, qPrintable(QStringLiteral("%1 %2").arg(dt).arg(dh)));
+        seen.insert(dt * 1000 + dh);
+    }
+    QVERIFY(seen.size() >= 3);
 }
 
 void TestSimProtocol::speedMismatch_data()

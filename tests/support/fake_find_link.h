@@ -9,6 +9,8 @@
 #include <QList>
 #include <QPair>
 
+#include <vector>
+
 class FakeFindLink : public FindLink {
 public:
     FakeFindLink()
@@ -25,10 +27,14 @@ public:
     int taken = 0;
     int givenBack = 0;
     QList<QPair<int, int>> found; // station, rate
+    bool held = false;                // the line held by the rack window
+    QList<std::vector<int>> polled;   // the stations handed to the rack window
 
     CommControl &line() override { return comm; }
     void takeLine() override { ++taken; }
     void giveLineBack() override { ++givenBack; }
     QString openFailureReason() override { return comm.lastError(); }
+    bool lineHeld() const override { return held; }
     void useFound(int station, int rate) override { found.append({station, rate}); }
+    void pollStations(const std::vector<int> &stations) override { polled.append(stations); }
 };

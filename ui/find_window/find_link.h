@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+#include <vector>
+
 class CommControl;
 
 // What the search window needs from the main window: its line, a hold on it
@@ -18,9 +20,13 @@ public:
     virtual void takeLine() = 0;
     // Everything as before takeLine, polling running again if it ran.
     virtual void giveLineBack() = 0;
+    // Between takeLine and giveLineBack of this window or the rack's.
+    virtual bool lineHeld() const = 0;
     // Why the last open of line() failed, as the main window explains it.
     virtual QString openFailureReason() = 0;
     // Chooses the rate as the operator does in the baud list, and the
     // station in the request's and the address change's boxes.
     virtual void useFound(int station, int rate) = 0;
+    // Opens the rack window with these stations to poll in turn.
+    virtual void pollStations(const std::vector<int> &stations) = 0;
 };

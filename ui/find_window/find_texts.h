@@ -11,6 +11,7 @@ namespace findtext {
 inline const QString kTitle = QStringLiteral("查找设备");
 inline const QString kPollingStopped = QStringLiteral("查找期间轮询已停止，主窗口不处理回复");
 inline const QString kOpenFailed = QStringLiteral("串口打开失败，无法查找设备");
+inline const QString kLineHeld = QStringLiteral("多站巡检正在使用串口，请先停止巡检");
 inline const QString kDeviceLost = QStringLiteral("设备已断开，查找已停止");
 inline const QString kNothingFound = QStringLiteral("未找到设备");
 inline const QString kBadRange = QStringLiteral("站号范围应为 1 到 250 的整数，起始不大于结束");

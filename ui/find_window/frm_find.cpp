@@ -20,6 +20,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace zpv::find;
@@ -57,6 +58,7 @@ frmFind::frmFind(FindLink &link, QWidget *parent) : QWidget(parent, Qt::Window),
     connect(cmdFindScan, &QPushButton::clicked, this, &frmFind::cmdFindScan_Click);
     connect(cmdFindStop, &QPushButton::clicked, this, &frmFind::cmdFindStop_Click);
     connect(cmdFindUse, &QPushButton::clicked, this, &frmFind::cmdFindUse_Click);
+    connect(cmdFindRack, &QPushButton::clicked, this, &frmFind::cmdFindRack_Click);
     connect(tblFind, &QTableWidget::itemSelectionChanged, this,
             [this] { cmdFindUse->setEnabled(!searching() && tblFind->currentRow() >= 0); });
     setSearching(false);
@@ -135,7 +137,7 @@ void frmFind::buildControls()
     tblFind->setHorizontalHeaderLabels({QStringLiteral("站号"), QStringLiteral("波特率"), QStringLiteral("应答时间(毫秒)"),
                                         QStringLiteral("温度(℃)"), QStringLiteral("湿度(%RH)"), QStringLiteral("说明")});
     tblFind->setSelectionBehavior(QAbstractItemView::SelectRows);
-    tblFind->setSelectionMode(QAbstractItemView::SingleSelection);
+    tblFind->setSelectionMode(QAbstractItemView::ExtendedSelection);
     tblFind->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tblFind->verticalHeader()->hide();
     tblFind->horizontalHeader()->setStretchLastSection(true);
@@ -152,6 +154,8 @@ void frmFind::buildControls()
 
     auto *use = new QHBoxLayout;
     use->addStretch(1);
+    cmdFindRack = named(new QPushButton(QStringLiteral("巡检所选"), this), "cmdFindRack");
+    use->addWidget(cmdFindRack);
     cmdFindUse = named(new QPushButton(QStringLiteral("使用"), this), "cmdFindUse");
     use->addWidget(cmdFindUse);
     top->addLayout(use);
@@ -167,6 +171,7 @@ void frmFind::setSearching(bool on)
         w->setEnabled(!on);
     cmdFindStop->setEnabled(on);
     cmdFindUse->setEnabled(!on && tblFind->currentRow() >= 0);
+    cmdFindRack->setEnabled(!on);
 }
 
 int frmFind::showMessage(const QString &text, QMessageBox::Icon icon, const QString &informative,
@@ -248,6 +253,10 @@ void frmFind::cmdFindScan_Click()
 
 void frmFind::begin(Search search, const std::vector<int> &rates, int from, int to)
 {
+    if (m_link.lineHeld()) {
+        showMessage(findtext::kLineHeld, QMessageBox::Warning);
+        return;
+    }
     CommControl &line = m_link.line();
     m_wasOpen = line.PortOpen();
     m_settings = line.Settings();
@@ -354,6 +363,29 @@ void frmFind::cmdFindUse_Click()
     if (searching() || row < 0)
         return;
     m_link.useFound(tblFind->item(row, ColStation)->text().toInt(), tblFind->item(row, ColRate)->text().toInt());
+}
+
+void frmFind::cmdFindRack_Click()
+{
+    if (searching() || tblFind->rowCount() == 0)
+        return;
+    // The rows selected, or every row when none is.
+    std::vector<int> rows;
+    for (const QModelIndex &i : tblFind->selectionModel()->selectedRows())
+        rows.push_back(i.row());
+    if (rows.empty())
+        for (int r = 0; r < tblFind->rowCount(); ++r)
+            rows.push_back(r);
+    std::sort(rows.begin(), rows.end());
+    std::vector<int> stations;
+    for (int r : rows) {
+        const int station = tblFind->item(r, ColStation)->text().toInt();
+        // Found at two rates, a station is polled once, at the line's rate.
+        if (station >= 1 && station <= 247 && std::find(stations.begin(), stations.end(), station) == stations.end())
+            stations.push_back(station);
+    }
+    if (!stations.empty())
+        m_link.pollStations(stations);
 }
 
 void frmFind::closeEvent(QCloseEvent *event)

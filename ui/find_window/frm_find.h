@@ -30,7 +30,8 @@ public:
     QGroupBox *frmFindRange = nullptr;
     QLineEdit *txtFindFrom = nullptr, *txtFindTo = nullptr, *txtFindTimeout = nullptr, *txtFindRetries = nullptr;
     std::array<QCheckBox *, 5> chkFindRate{};
-    QPushButton *cmdFindQuick = nullptr, *cmdFindScan = nullptr, *cmdFindStop = nullptr, *cmdFindUse = nullptr;
+    QPushButton *cmdFindQuick = nullptr, *cmdFindScan = nullptr, *cmdFindStop = nullptr, *cmdFindUse = nullptr,
+                *cmdFindRack = nullptr;
     QGroupBox *frmFindProgress = nullptr;
     QProgressBar *barFind = nullptr;
     QLabel *lblFindProgress = nullptr, *lblFindNote = nullptr;
@@ -42,6 +43,7 @@ public:
     void cmdFindScan_Click();
     void cmdFindStop_Click();
     void cmdFindUse_Click();
+    void cmdFindRack_Click();
 
     bool searching() const;
     const SearchRunner &runner() const { return *m_runner; }

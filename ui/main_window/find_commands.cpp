@@ -26,24 +26,32 @@ std::vector<QWidget *> frmMain::lineControls() const
     return {Combo1, Combo2, Combo3, Combo4, Combo5, cmdCom, Command1, Frame10, Frame12, Frame3};
 }
 
-void frmMain::takeLine()
+void frmMain::takeLine() { lendLine(false); }
+
+void frmMain::lendLine(bool rack)
 {
+    m_lineHeld = true;
     m_pollingBeforeSearch = Timer2->isActive();
     Timer2->stop();
     disconnect(m_replyHandling);
     for (QWidget *w : lineControls())
         w->setEnabled(false);
-    recorder->setSearchMarked(true);
+    if (rack)
+        recorder->setRackMarked(true);
+    else
+        recorder->setSearchMarked(true);
 }
 
 void frmMain::giveLineBack()
 {
     recorder->setSearchMarked(false);
+    recorder->setRackMarked(false);
     for (QWidget *w : lineControls())
         w->setEnabled(true);
     m_replyHandling = connect(MSComm1, &CommControl::OnComm, this, &frmMain::MSComm1_OnComm);
     if (m_pollingBeforeSearch)
         Timer2->start();
+    m_lineHeld = false;
 }
 
 QString frmMain::openFailureReason() { return explainOpenFailure(MSComm1->lastOpenAttempt(), m_ports->listNow()); }

@@ -4,6 +4,7 @@
 #include "serial/port_map.h"
 #include "port_list.h"
 #include "frm_find.h"
+#include "frm_rack.h"
 #include "frm_records.h"
 #include "messages.h"
 #include "records_recorder.h"
@@ -62,6 +63,7 @@ frmMain::frmMain(std::unique_ptr<PortLister> lister, QWidget *parent)
     connect(cmdReadAdd, &QPushButton::clicked, this, &frmMain::cmdReadAdd_Click);
     connect(cmdRecords, &QPushButton::clicked, this, &frmMain::cmdRecords_Click);
     connect(cmdFind, &QPushButton::clicked, this, &frmMain::cmdFind_Click);
+    connect(cmdRack, &QPushButton::clicked, this, &frmMain::cmdRack_Click);
     connect(txtStationID, &QLineEdit::textChanged, session, &LineSession::setStationText);
     session->connectFeed();
     feed = session;
@@ -74,6 +76,7 @@ frmMain::~frmMain()
 {
     // A search still running gives the line back while the window is whole.
     delete find;
+    delete rack;
     Timer2->stop();
     delete m_port;
 }

@@ -3,6 +3,7 @@
 #include "session/line_session.h"
 #include "session/session_view.h"
 #include "find_link.h"
+#include "rack_link.h"
 
 #include <QElapsedTimer>
 #include <QMessageBox>
@@ -29,12 +30,13 @@ class PortMap;
 class RecordsRecorder;
 class frmRecords;
 class frmFind;
+class frmRack;
 
 // The tool's one window: its controls and every handler. Each handler reads
 // its boxes, asks the session that carries out the read cycle, and shows what
 // the session says. Controls are public members so each handler (and each
 // test) reaches them by name, as the window's design names them.
-class frmMain : public QWidget, private PortView, private SessionView, private FindLink {
+class frmMain : public QWidget, private PortView, private SessionView, private FindLink, private RackLink {
     Q_OBJECT
 public:
     explicit frmMain(QWidget *parent = nullptr);
@@ -63,6 +65,7 @@ public:
     LineWidget *Line1_0 = nullptr;
     QPushButton *cmdRecords = nullptr;
     QPushButton *cmdFind = nullptr;
+    QPushButton *cmdRack = nullptr;
 
     // Frame10: Modbus settings
     QGroupBox *Frame10 = nullptr;
@@ -104,6 +107,7 @@ public:
     void cmdReadAdd_Click();
     void cmdRecords_Click();
     void cmdFind_Click();
+    void cmdRack_Click();
 
     // What the records learn of the session: traffic, rows, polling, line.
     LineFeed *feed = nullptr;
@@ -111,6 +115,7 @@ public:
     RecordsRecorder *recorder = nullptr;
     frmRecords *records = nullptr; // made on first use
     frmFind *find = nullptr;       // made on first use
+    frmRack *rack = nullptr;       // made on first use
 
 private:
     void buildControls();
@@ -141,8 +146,16 @@ private:
     CommControl &line() override { return *MSComm1; }
     void takeLine() override;
     void giveLineBack() override;
+    bool lineHeld() const override { return m_lineHeld; }
     QString openFailureReason() override;
     void useFound(int station, int rate) override;
+    void pollStations(const std::vector<int> &stations) override;
+    // RackLink (line, lineHeld and the open failure as for the search)
+    void holdLine() override { lendLine(true); }
+    void releaseLine() override { giveLineBack(); }
+    LineFeed &lineFeed() override { return *feed; }
+    // The hold of the search or, with `rack`, of a rack run.
+    void lendLine(bool rack);
     // The controls that reach the line, kept from the operator during a search.
     std::vector<QWidget *> lineControls() const;
 
@@ -163,6 +176,7 @@ private:
     // Held by the search: the reply handling's connection is cut meanwhile.
     QMetaObject::Connection m_replyHandling;
     bool m_pollingBeforeSearch = false;
+    bool m_lineHeld = false; // by the search or the rack, which never hold it both
     // Since a read's box met while polling was closed; ticks wait this long after it.
     QElapsedTimer m_sinceReadMessage;
     static constexpr int kReadMessagePauseMs = 1000;

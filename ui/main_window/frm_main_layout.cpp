@@ -206,7 +206,8 @@ void frmMain::buildSerialFrame()
     makeRed(Label1[2]);
     Label1[3] = label(Frame5, indexed("Label1", 3), QStringLiteral("ZPV-4120"), 120, 6120, 2055);
     cmdRecords = button(Frame5, QStringLiteral("cmdRecords"), QStringLiteral("记录与曲线"), 120, 6600, 2175);
-    cmdFind = button(Frame5, QStringLiteral("cmdFind"), QStringLiteral("查找设备"), 120, 7095, 2175);
+    cmdFind = button(Frame5, QStringLiteral("cmdFind"), QStringLiteral("查找设备"), 120, 7095, 1050);
+    cmdRack = button(Frame5, QStringLiteral("cmdRack"), QStringLiteral("多站巡检"), 1245, 7095, 1050);
 }
 
 void frmMain::buildModbusFrame()

@@ -128,6 +128,16 @@ void RecordsRecorder::setSearchMarked(bool on)
     ++m_generation;
 }
 
+void RecordsRecorder::setRackMarked(bool on)
+{
+    flushReceived();
+    const TimeUs t = m_clock();
+    if (on && !m_log.searchMarked())
+        m_stats.interrupt(t, m_pollingRun);
+    m_log.setRackMarked(on, t);
+    ++m_generation;
+}
+
 void RecordsRecorder::onQuietCheck()
 {
     if (m_pending.isEmpty())

@@ -55,6 +55,8 @@ public:
     // are marked so, and the line statistics of the polling run leave it out
     // (with the poll requests still waiting when the search took the line).
     void setSearchMarked(bool on);
+    // The same for a rack run's traffic.
+    void setRackMarked(bool on);
 
     // The reply time-out of a polling request, ms; 0: from the line.
     void setReplyTimeoutMs(int ms);

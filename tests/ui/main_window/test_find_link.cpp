@@ -81,7 +81,7 @@ private slots:
         QVERIFY(w.cmdFind);
         QCOMPARE(w.cmdFind->parentWidget(), static_cast<QWidget *>(w.Frame5));
         QCOMPARE(w.cmdFind->text(), QStringLiteral("查找设备"));
-        QCOMPARE(w.cmdFind->geometry(), QRect(8, 473, 145, 25)); // 120, 7095, 2175 x 375 twips
+        QCOMPARE(w.cmdFind->geometry(), QRect(8, 473, 70, 25)); // 120, 7095, 1050 x 375 twips
         frmFind *f = openFind(w);
         QVERIFY(f);
         QVERIFY(f->isVisible());
