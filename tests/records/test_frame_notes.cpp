@@ -412,6 +412,42 @@ private slots:
                        }));
     }
 
+    // A rack run lends the line as the search does, its rows labelled as the
+    // rack's; the polling rows before and after it keep no mark.
+    void rackRowsMarked()
+    {
+        TrafficLog log;
+        log.setReplyTimeoutMs(300);
+        const auto poll = bytesFromHex(QStringLiteral("01 03 00 00 00 02 C4 0B"));
+        const auto read7 = bytesFromHex(QStringLiteral("07 03 00 00 00 01 84 6C"));
+        const auto reply7 = bytesFromHex(QStringLiteral("07 03 02 00 05 F0 47"));
+        log.addSent(0, poll.data(), poll.size());
+        log.setRackMarked(true, 20'000);
+        log.addSent(30'000, read7.data(), read7.size());
+        log.addSent(100'000, read7.data(), read7.size());
+        log.addReceived(130'000, reply7.data(), reply7.size());
+        log.addSent(200'000, read7.data(), read7.size());
+        log.setRackMarked(false, 260'000);
+        log.addSent(1'000'000, poll.data(), poll.size());
+        QStringList rows;
+        for (const TrafficEntry &e : log.rows())
+            rows << QStringLiteral("%1 %2%3 %4").arg(e.time / 1000).arg(e.search ? "L" : "-").arg(e.rack ? "R" : "-").arg(qs(e.note()));
+        const QString read = QStringLiteral("站号 7 · 03 读寄存器 · 起始 0 · 数量 1 · CRC 正确");
+        QCOMPARE(rows, (QStringList{
+                           QStringLiteral("0 -- 站号 1 · 03 读寄存器 · 起始 0 · 数量 2 · CRC 正确"),
+                           QStringLiteral("20 -- 未判定：查找设备接管线路时仍在等待应答"),
+                           QStringLiteral("30 LR 多站巡检：") + read,
+                           QStringLiteral("100 LR 多站巡检：无应答 · 请求发出后 70 ms 内没有应答"),
+                           QStringLiteral("100 LR 多站巡检：") + read,
+                           QStringLiteral("130 LR 多站巡检：站号 7 · 03 读寄存器 · 1 个寄存器 · CRC 正确 · 应答 30.0 ms"),
+                           QStringLiteral("200 LR 多站巡检：") + read,
+                           QStringLiteral("260 LR 多站巡检：无应答 · 请求发出后 60 ms 内没有应答"),
+                           QStringLiteral("1000 -- 站号 1 · 03 读寄存器 · 起始 0 · 数量 2 · CRC 正确"),
+                       }));
+        QVERIFY(!log.rackMarked());
+        QVERIFY(!log.searchMarked());
+    }
+
     void floodKeepsItsLength()
     {
         TrafficLog log;
