@@ -110,8 +110,9 @@ class TestRackWindow : public QObject {
 private slots:
     void initTestCase()
     {
-        QSettings::setDefaultFormat(QSettings::IniFormat);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_config.path());
+        // The window's settings (QSettings' native format) in a folder of the
+        // test's own, never the user's, and never shared with a run beside it.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config.path());
     }
     void init() { QSettings(QStringLiteral("zpv4120"), QStringLiteral("rack")).clear(); }
 
