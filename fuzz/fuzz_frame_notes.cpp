@@ -68,34 +68,49 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const std::uint8_t *bytes = data + i + 1;
         i += 1 + len;
         t += 1000 + TimeUs(len) * 1000;
-        const std::uint64_t number = log.added(); // the row this adds
+        const std::uint64_t number = log.added(); // the first row this adds
         if (received)
             log.addReceived(t, bytes, len);
         else
             log.addSent(t, bytes, len);
-        // A request may push the oldest waiting one out of the reply
-        // matcher's bound: its "无应答" rows follow the request's own row.
         check(log.added() > number, "the row is added");
-        for (std::uint64_t n = std::max(number + 1, log.dropped()); n < log.added(); ++n) {
-            const TrafficEntry &extra = log.at(std::size_t(n - log.dropped()));
-            check(!received && extra.direction == Direction::Event && extra.fault
-                      && extra.event.rfind(kNoReplyText, 0) == 0,
-                  "only a request is followed, and only by no-reply rows");
+        // A request or a block may find waiting requests past their time-out
+        // or out of the reply matcher's bound: their "无应答" rows come with
+        // its own. A block of whole, right frames back to back is a row each;
+        // a request is one row.
+        std::string spelled;
+        std::size_t own = 0;
+        bool allKept = true;
+        for (std::uint64_t n = number; n < log.added(); ++n) {
+            if (n < log.dropped()) {
+                allKept = false; // dropped at once by the small cap
+                continue;
+            }
+            const TrafficEntry &e = log.at(std::size_t(n - log.dropped()));
+            if (e.direction == Direction::Event) {
+                check(e.fault && e.event.rfind(kNoReplyText, 0) == 0, "only no-reply rows come with a row");
+                continue;
+            }
+            check(e.direction == (received ? Direction::Received : Direction::Sent), "a row goes the way its bytes went");
+            ++own;
+            check(e.length == e.bytes.size(), "the row keeps every byte under the limit");
+            check(e.hexText() == hexOf(reinterpret_cast<const std::uint8_t *>(e.bytes.data()), e.bytes.size()),
+                  "the hex text spells the bytes");
+            spelled += e.bytes;
+            const std::string note = e.note();
+            check(isUtf8(note), "the note is UTF-8");
+            check(note.find_first_of("\r\n\t") == std::string::npos, "the note is one line without tabs");
+            if (!received) {
+                check(note == requestNote(bytes, len), "a request's note is its own");
+                check(e.fault == zpv::checkRequest(bytes, len).fault(), "the fault flag is the request check's");
+            }
+            const std::string line = trafficTextLine(e, 0);
+            check(!line.empty() && line.back() == '\n', "a text line ends with its newline");
         }
-        if (number < log.dropped())
-            continue; // dropped at once by the small cap
-        const TrafficEntry &e = log.at(std::size_t(number - log.dropped()));
-        check(e.length == len && e.bytes.size() == len, "the row keeps every byte under the limit");
-        check(e.hexText() == hexOf(bytes, len), "the hex text spells the bytes");
-        const std::string note = e.note();
-        check(isUtf8(note), "the note is UTF-8");
-        check(note.find_first_of("\r\n\t") == std::string::npos, "the note is one line without tabs");
-        if (!received) {
-            check(note == requestNote(bytes, len), "a request's note is its own");
-            check(e.fault == zpv::checkRequest(bytes, len).fault(), "the fault flag is the request check's");
+        if (allKept) {
+            check(received ? own >= 1 : own == 1, "a request is one row, a block one or more");
+            check(spelled == std::string(reinterpret_cast<const char *>(bytes), len), "the rows hold the bytes, in order");
         }
-        const std::string line = trafficTextLine(e, 0);
-        check(!line.empty() && line.back() == '\n', "a text line ends with its newline");
         check(log.size() <= log.cap(), "the log keeps to its cap");
     }
     return 0;

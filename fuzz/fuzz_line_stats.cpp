@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     TimeUs t = 0;
     while (!in.done()) {
         const int kind = in.byte() % 8;
-        t += TimeUs(in.word()) * 1000;
+        t += TimeUs(in.word()) * 1000 + 1; // the clock never stands still
         const LineStats::Summary before = s.summary();
         if (kind <= 1) {
             const std::string b = in.bytes(in.byte() % 12);
