@@ -58,13 +58,24 @@ bool formulaLike(std::string_view t)
     return !plainNumber(t);
 }
 
+// A comma, a quote or a line break: the field goes in quotes.
+bool needsQuotes(std::string_view t)
+{
+    // A search for each, not a look at each character for all four: the
+    // library's memchr goes through a long note many bytes at a time.
+    for (const char c : {',', '"', '\r', '\n'})
+        if (t.find(c) != std::string_view::npos)
+            return true;
+    return false;
+}
+
 } // namespace
 
 void appendCsvField(std::string &out, std::string_view text)
 {
     // A leading apostrophe makes spreadsheets take the rest as text.
     const bool guarded = formulaLike(text);
-    const bool quoted = text.find_first_of(",\"\r\n") != std::string_view::npos;
+    const bool quoted = needsQuotes(text);
     if (!guarded && !quoted) {
         out += text;
         return;
@@ -329,18 +340,28 @@ std::string trafficCsvHeader()
 
 void appendTrafficCsvLine(std::string &out, const TrafficEntry &e, int offsetMinutes)
 {
-    // The time, offset, direction and mark hold no character a field quotes.
+    // The time, offset, direction, hex digits and mark hold no character a
+    // field quotes, and none starts a formula.
     appendSheetTime(out, e.time, offsetMinutes);
     out += ',';
     appendOffsetText(out, offsetMinutes);
     out += ',';
     out += directionText(e.direction);
     out += ',';
-    appendCsvField(out, e.hexText());
+    e.appendHexText(out);
     out += ',';
-    appendCsvField(out, e.note());
+    // The note is written in place; the rare one that needs quotes or a guard
+    // is taken back out and written again as a field.
+    const std::size_t noteAt = out.size();
+    e.appendNote(out);
+    const std::string_view note(out.data() + noteAt, out.size() - noteAt);
+    if (formulaLike(note) || needsQuotes(note)) {
+        const std::string text(note);
+        out.resize(noteAt);
+        appendCsvField(out, text);
+    }
     out += e.fault ? ",是," : ",否,";
-    out += rateText(e);
+    appendRateText(out, e);
     out += "\r\n";
 }
 
@@ -425,18 +446,7 @@ NextPiece trafficTextPieces(std::shared_ptr<const std::vector<TrafficEntry>> row
         OffsetCache offsets;
         for (std::size_t i = from; i < to; ++i) {
             const TrafficEntry &e = (*rows)[i];
-            // trafficTextLine's fields, appended in place.
-            const int offset = offsets.at(e.time);
-            appendSheetTime(out, e.time, offset);
-            out += '\t';
-            out += rateText(e);
-            out += '\t';
-            out += directionText(e.direction);
-            out += '\t';
-            out += e.hexText();
-            out += '\t';
-            out += e.note();
-            out += '\n';
+            appendTrafficTextLine(out, e, offsets.at(e.time));
         }
     });
 }

@@ -19,5 +19,10 @@ std::string requestNote(const std::uint8_t *bytes, std::size_t len);
 // late: that request had been given up unanswered before it came.
 std::string replyNote(const std::uint8_t *bytes, std::size_t len, const std::optional<RequestView> &lastRequest,
                       std::int64_t replyUs, std::uint32_t newerOutstanding = 0, bool late = false);
+// The same notes appended to out: a save makes one for every row.
+void appendRequestNote(std::string &out, const std::uint8_t *bytes, std::size_t len);
+void appendReplyNote(std::string &out, const std::uint8_t *bytes, std::size_t len,
+                     const std::optional<RequestView> &lastRequest, std::int64_t replyUs,
+                     std::uint32_t newerOutstanding = 0, bool late = false);
 
 } // namespace zpv::rec

@@ -1,7 +1,6 @@
 #include "records/traffic_log.h"
 
 #include "codec/frame_length.h"
-#include "codec/hex_text.h"
 #include "records/block_verdict.h"
 #include "records/reply_timeout.h"
 
@@ -16,36 +15,87 @@ const std::uint8_t *data(const std::string &s) { return reinterpret_cast<const s
 
 std::string TrafficEntry::hexText() const
 {
-    std::string text = requestHexText(data(bytes), bytes.size());
-    if (!text.empty())
-        text.pop_back();
-    if (length > bytes.size())
-        text += " …";
+    std::string text;
+    appendHexText(text);
     return text;
+}
+
+void TrafficEntry::appendHexText(std::string &out) const
+{
+    // Two digits and a space a byte, the last space cut; " …" for bytes not kept.
+    static const char kDigits[] = "0123456789ABCDEF";
+    const std::size_t n = bytes.size();
+    if (n) {
+        const std::size_t used = out.size();
+        out.resize(used + 3 * n);
+        char *p = &out[used];
+        for (const char c : bytes) {
+            const auto b = std::uint8_t(c);
+            p[0] = kDigits[b >> 4];
+            p[1] = kDigits[b & 0x0F];
+            p[2] = ' ';
+            p += 3;
+        }
+        out.pop_back();
+    }
+    if (length > n)
+        out += " …";
 }
 
 std::string TrafficEntry::note() const
 {
-    if (search)
-        return (rack ? "多站巡检：" : "查找设备：") + lineNote();
-    return lineNote();
+    std::string text;
+    appendNote(text);
+    return text;
 }
 
-std::string TrafficEntry::lineNote() const
+void TrafficEntry::appendNote(std::string &out) const
 {
-    if (length > bytes.size())
-        return "共 " + std::to_string(length) + " 字节，只保留前 " + std::to_string(bytes.size()) + " 字节";
-    if (direction == Direction::Event)
-        return event;
-    if (direction == Direction::Sent)
-        return requestNote(data(bytes), bytes.size());
+    if (search)
+        out += rack ? "多站巡检：" : "查找设备：";
+    appendLineNote(out);
+}
+
+void TrafficEntry::appendLineNote(std::string &out) const
+{
+    const auto number = [&out](std::size_t n) {
+        char buf[20];
+        char *b = buf + sizeof buf;
+        do {
+            *--b = char('0' + n % 10);
+            n /= 10;
+        } while (n);
+        out.append(b, std::size_t(buf + sizeof buf - b));
+    };
+    if (length > bytes.size()) {
+        out += "共 ";
+        number(length);
+        out += " 字节，只保留前 ";
+        number(bytes.size());
+        out += " 字节";
+        return;
+    }
+    if (direction == Direction::Event) {
+        out += event;
+        return;
+    }
+    if (direction == Direction::Sent) {
+        appendRequestNote(out, data(bytes), bytes.size());
+        return;
+    }
     std::optional<RequestView> req;
     if (hasRequest)
         req = RequestView{request.data(), requestLen};
-    if (replyAt > 0 && replyAt < bytes.size())
-        return "噪声 " + std::to_string(replyAt) + " 字节 · 偏移 " + std::to_string(replyAt) + " 处是完整正确的应答："
-            + replyNote(data(bytes) + replyAt, bytes.size() - replyAt, req, replyUs, newerOutstanding, late);
-    return replyNote(data(bytes), bytes.size(), req, replyUs, newerOutstanding, late);
+    if (replyAt > 0 && replyAt < bytes.size()) {
+        out += "噪声 ";
+        number(replyAt);
+        out += " 字节 · 偏移 ";
+        number(replyAt);
+        out += " 处是完整正确的应答：";
+        appendReplyNote(out, data(bytes) + replyAt, bytes.size() - replyAt, req, replyUs, newerOutstanding, late);
+        return;
+    }
+    appendReplyNote(out, data(bytes), bytes.size(), req, replyUs, newerOutstanding, late);
 }
 
 void TrafficLog::setSearchMarked(bool on, TimeUs t)
@@ -243,7 +293,23 @@ void TrafficLog::addEvent(TimeUs t, std::string text, bool fault)
     push(std::move(e));
 }
 
-std::string rateText(const TrafficEntry &e) { return e.baud > 0 ? std::to_string(e.baud) : std::string(); }
+std::string rateText(const TrafficEntry &e)
+{
+    std::string text;
+    appendRateText(text, e);
+    return text;
+}
+
+void appendRateText(std::string &out, const TrafficEntry &e)
+{
+    if (e.baud <= 0)
+        return;
+    char buf[12];
+    char *b = buf + sizeof buf;
+    for (unsigned n = unsigned(e.baud); n; n /= 10)
+        *--b = char('0' + n % 10);
+    out.append(b, std::size_t(buf + sizeof buf - b));
+}
 
 const char *directionText(Direction d)
 {
@@ -255,10 +321,25 @@ const char *directionText(Direction d)
     return "";
 }
 
+void appendTrafficTextLine(std::string &out, const TrafficEntry &e, int offsetMinutes)
+{
+    appendSheetTime(out, e.time, offsetMinutes);
+    out += '\t';
+    appendRateText(out, e);
+    out += '\t';
+    out += directionText(e.direction);
+    out += '\t';
+    e.appendHexText(out);
+    out += '\t';
+    e.appendNote(out);
+    out += '\n';
+}
+
 std::string trafficTextLine(const TrafficEntry &e, int offsetMinutes)
 {
-    return sheetTime(e.time, offsetMinutes) + '\t' + rateText(e) + '\t' + directionText(e.direction) + '\t'
-        + e.hexText() + '\t' + e.note() + '\n';
+    std::string out;
+    appendTrafficTextLine(out, e, offsetMinutes);
+    return out;
 }
 
 } // namespace zpv::rec

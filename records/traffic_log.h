@@ -54,9 +54,12 @@ struct TrafficEntry {
 
     std::string hexText() const;  // "01 03 00 00 00 0D 84 0F"
     std::string note() const;
+    // The same appended to out.
+    void appendHexText(std::string &out) const;
+    void appendNote(std::string &out) const;
 
 private:
-    std::string lineNote() const;
+    void appendLineNote(std::string &out) const;
 };
 
 // The traffic log: at most cap rows, and at most byteCap bytes held for them,
@@ -150,8 +153,10 @@ constexpr const char *kPollingStoppedText = "停止循环";
 // Log rows as text: date and time, rate, direction, hex, note, one row a
 // line, tab-separated.
 std::string trafficTextLine(const TrafficEntry &e, int offsetMinutes);
+void appendTrafficTextLine(std::string &out, const TrafficEntry &e, int offsetMinutes);
 // The line rate a row was at, "9600"; empty when not known.
 std::string rateText(const TrafficEntry &e);
+void appendRateText(std::string &out, const TrafficEntry &e);
 const char *directionText(Direction d); // 发送 / 接收 / 事件
 
 } // namespace zpv::rec

@@ -7,7 +7,10 @@
 
 #include <QtTest>
 
+#include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <random>
 
 using namespace zpv::rec;
 using zpv::Verdict;
@@ -153,6 +156,33 @@ private slots:
         QCOMPARE(qs(row.note()), note);
         QCOMPARE(row.fault, fault);
         QCOMPARE(qs(row.hexText()), received.isEmpty() ? request : received);
+    }
+
+    // A reply time reads as printf's "%.1f" of its milliseconds would, the
+    // halves too (45.25 ms is 45.2, 45.35 ms is 45.4: the nearest double
+    // decides), from none to times far beyond any time-out.
+    void replyTimesAsPrintfRounds()
+    {
+        const auto req = bytesFromHex(QStringLiteral("01 03 00 00 00 02 C4 0B"));
+        const auto reply = bytesFromHex(QStringLiteral("01 03 04 09 E6 17 70 16 4C"));
+        const zpv::RequestView view{req.data(), req.size()};
+        std::vector<std::int64_t> times;
+        for (std::int64_t us = 0; us < 3000; ++us)
+            times.push_back(us);
+        for (std::int64_t us = 45'000; us < 46'000; ++us)
+            times.push_back(us);
+        std::mt19937_64 random(3);
+        for (int i = 0; i < 20000; ++i)
+            times.push_back(std::int64_t(random() >> (random() % 63 + 1)));
+        for (const std::int64_t edge : {std::int64_t(1) << 50, (std::int64_t(1) << 50) - 1, INT64_MAX / 1000})
+            times.push_back(edge);
+        for (const std::int64_t us : times) {
+            char want[64];
+            std::snprintf(want, sizeof want, " · 应答 %.1f ms", double(us) / 1000.0);
+            const std::string note = replyNote(reply.data(), reply.size(), view, us);
+            QVERIFY2(note.size() > std::strlen(want) && note.compare(note.size() - std::strlen(want), std::string::npos, want) == 0,
+                     (std::to_string(us) + ": " + note).c_str());
+        }
     }
 
     // The oldest rows go first and are counted; a reply still pairs with its

@@ -469,10 +469,12 @@ void frmRecords::saveLogTo(const QString &path)
         caption += QStringLiteral("，") + QString::fromStdString(span);
     caption += QStringLiteral("\n保存时的线路：") + m_recorder.lineContext();
     const std::string header = caption.replace(QLatin1Char('\n'), QStringLiteral("\n# ")).append(QLatin1Char('\n')).toStdString();
+    std::shared_ptr<const std::vector<TrafficEntry>> held = std::move(rows);
+    // The worker first: the cancel button's showing lays the window out again
+    // (the chart redrawn at its new height), which then runs beside the save.
+    m_saver->start(path, csv ? trafficCsvPieces(held) : trafficTextPieces(held, header));
     savingStarts();
     lblSaveState->setText(QStringLiteral("正在保存%1…").arg(shown));
-    std::shared_ptr<const std::vector<TrafficEntry>> held = std::move(rows);
-    m_saver->start(path, csv ? trafficCsvPieces(held) : trafficTextPieces(held, header));
 }
 
 void frmRecords::saveDataTo(const QString &path)
