@@ -338,11 +338,14 @@ std::string trafficCsvHeader()
     return csvLine({kTimeColumn, kOffsetColumn, "方向", "数据 (十六进制)", "说明", "故障", "速率 (波特)"});
 }
 
-void appendTrafficCsvLine(std::string &out, const TrafficEntry &e, int offsetMinutes)
+void appendTrafficCsvLine(std::string &out, const TrafficEntry &e, int offsetMinutes, SheetTimeWriter *times)
 {
     // The time, offset, direction, hex digits and mark hold no character a
     // field quotes, and none starts a formula.
-    appendSheetTime(out, e.time, offsetMinutes);
+    if (times)
+        times->append(out, e.time, offsetMinutes);
+    else
+        appendSheetTime(out, e.time, offsetMinutes);
     out += ',';
     appendOffsetText(out, offsetMinutes);
     out += ',';
@@ -432,9 +435,10 @@ NextPiece trafficCsvPieces(std::shared_ptr<const std::vector<TrafficEntry>> rows
     return orderedPieces(std::string(kUtf8Bom) + trafficCsvHeader(), count,
                          [rows](std::string &out, std::size_t from, std::size_t to) {
                              OffsetCache offsets;
+                             SheetTimeWriter times;
                              for (std::size_t i = from; i < to; ++i) {
                                  const TrafficEntry &e = (*rows)[i];
-                                 appendTrafficCsvLine(out, e, offsets.at(e.time));
+                                 appendTrafficCsvLine(out, e, offsets.at(e.time), &times);
                              }
                          });
 }
@@ -444,9 +448,10 @@ NextPiece trafficTextPieces(std::shared_ptr<const std::vector<TrafficEntry>> row
     const std::size_t count = rows->size();
     return orderedPieces(std::move(header), count, [rows](std::string &out, std::size_t from, std::size_t to) {
         OffsetCache offsets;
+        SheetTimeWriter times;
         for (std::size_t i = from; i < to; ++i) {
             const TrafficEntry &e = (*rows)[i];
-            appendTrafficTextLine(out, e, offsets.at(e.time));
+            appendTrafficTextLine(out, e, offsets.at(e.time), &times);
         }
     });
 }

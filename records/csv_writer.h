@@ -75,7 +75,8 @@ private:
 
 std::string trafficCsvHeader();
 std::string trafficCsvLine(const TrafficEntry &e, int offsetMinutes);
-void appendTrafficCsvLine(std::string &out, const TrafficEntry &e, int offsetMinutes);
+// times: as for appendTrafficTextLine.
+void appendTrafficCsvLine(std::string &out, const TrafficEntry &e, int offsetMinutes, SheetTimeWriter *times = nullptr);
 
 // A save's pieces hold this many rows each (about a megabyte), made by a few
 // threads ahead of the writer, at most kPiecesAhead at a time: memory stays

@@ -121,6 +121,24 @@ void appendSheetTime(std::string &out, TimeUs t, int offsetMinutes)
     out.append(buf, std::size_t(p - buf));
 }
 
+void SheetTimeWriter::append(std::string &out, TimeUs t, int offsetMinutes)
+{
+    const std::int64_t ms = floorDiv(t, 1000);
+    const std::int64_t second = floorDiv(ms, 1000);
+    if (!m_valid || second != m_second || offsetMinutes != m_offset) {
+        m_valid = true;
+        m_second = second;
+        m_offset = offsetMinutes;
+        m_stamp.clear();
+        appendSheetTime(m_stamp, t, offsetMinutes);
+        m_stamp.resize(m_stamp.size() - 3); // the milliseconds go on each row
+    }
+    const int milli = int(ms - second * 1000);
+    out += m_stamp;
+    const char digits[3] = {char('0' + milli / 100), char('0' + milli / 10 % 10), char('0' + milli % 10)};
+    out.append(digits, 3);
+}
+
 std::string sheetTime(TimeUs t, int offsetMinutes)
 {
     const Civil c = civil(t, offsetMinutes);

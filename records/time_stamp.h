@@ -20,6 +20,20 @@ std::string isoTime(TimeUs t, int offsetMinutes);
 std::string sheetTime(TimeUs t, int offsetMinutes);
 // The same, appended to out.
 void appendSheetTime(std::string &out, TimeUs t, int offsetMinutes);
+// appendSheetTime for rows that mostly share their second with the row
+// before, as a log's rows do: the date and time to the second made once a
+// second, then only the milliseconds.
+class SheetTimeWriter {
+public:
+    void append(std::string &out, TimeUs t, int offsetMinutes);
+
+private:
+    std::int64_t m_second = 0;
+    int m_offset = 0;
+    bool m_valid = false;
+    std::string m_stamp; // "2026-12-31 18:49:24." for m_second
+};
+
 // "UTC+08:00", the offset that goes beside it (a bare "+08:00" would be
 // read as a time of day).
 std::string offsetText(int offsetMinutes);

@@ -321,9 +321,12 @@ const char *directionText(Direction d)
     return "";
 }
 
-void appendTrafficTextLine(std::string &out, const TrafficEntry &e, int offsetMinutes)
+void appendTrafficTextLine(std::string &out, const TrafficEntry &e, int offsetMinutes, SheetTimeWriter *times)
 {
-    appendSheetTime(out, e.time, offsetMinutes);
+    if (times)
+        times->append(out, e.time, offsetMinutes);
+    else
+        appendSheetTime(out, e.time, offsetMinutes);
     out += '\t';
     appendRateText(out, e);
     out += '\t';

@@ -153,7 +153,8 @@ constexpr const char *kPollingStoppedText = "停止循环";
 // Log rows as text: date and time, rate, direction, hex, note, one row a
 // line, tab-separated.
 std::string trafficTextLine(const TrafficEntry &e, int offsetMinutes);
-void appendTrafficTextLine(std::string &out, const TrafficEntry &e, int offsetMinutes);
+// times: rows in a row keep their date and time to the second there.
+void appendTrafficTextLine(std::string &out, const TrafficEntry &e, int offsetMinutes, SheetTimeWriter *times = nullptr);
 // The line rate a row was at, "9600"; empty when not known.
 std::string rateText(const TrafficEntry &e);
 void appendRateText(std::string &out, const TrafficEntry &e);

@@ -530,6 +530,30 @@ private slots:
 
     // The offset is the zone's at that instant, summer time included; the
     // cache of CSV rows asks the same.
+    // The writer a save keeps from row to row spells each time as
+    // appendSheetTime does: rows in one second, the next second, the next
+    // day, going back, before 1970 and with the offset changing.
+    void sheetTimeWriterAsAppend()
+    {
+        std::mt19937_64 random(5);
+        SheetTimeWriter writer;
+        TimeUs t = -3 * 86'400'000'000LL - 999'999;
+        int offset = 480;
+        for (int i = 0; i < 50000; ++i) {
+            switch (random() % 8) {
+            case 0: t += TimeUs(random() % 2'000'000); break;
+            case 1: t -= TimeUs(random() % 3'000'000); break;
+            case 2: t += TimeUs(random() % 200'000'000'000); break;
+            case 3: offset = int(random() % 1681) - 720; break;
+            default: t += TimeUs(random() % 60'000); break;
+            }
+            std::string want = "x", got = "x";
+            appendSheetTime(want, t, offset);
+            writer.append(got, t, offset);
+            QVERIFY2(got == want, (std::to_string(t) + " " + std::to_string(offset) + ": " + got).c_str());
+        }
+    }
+
     void zoneOffsets_data()
     {
         QTest::addColumn<QByteArray>("zone");
