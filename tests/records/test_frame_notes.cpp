@@ -103,6 +103,10 @@ private slots:
             << QStringLiteral("站号 1 · 03 读寄存器 · 起始 0 · 数量 13 · CRC 正确") << false;
         QTest::newRow("01 03 00 00 00 0D 84 0E") << QStringLiteral("01 03 00 00 00 0D 84 0E") << QString()
             << QStringLiteral("站号 1 · 03 读寄存器 · 起始 0 · 数量 13 · CRC 错误") << true;
+        QTest::newRow("01 03 00 00 00 02 C4 0B 00") << QStringLiteral("01 03 00 00 00 02 C4 0B 00") << QString()
+            << QStringLiteral("站号 1 · 03 读寄存器 · 起始 0 · 数量 2 · CRC 正确 · 长度 9 字节") << true;
+        QTest::newRow("01 10 00 00 00 01 02") << QStringLiteral("01 10 00 00 00 01 02") << QString()
+            << QStringLiteral("站号 1 · 10 其他功能 · CRC 错误 · 长度 7 字节") << true;
         QTest::newRow("01 06 0A 03 03 E8 7A AC") << QStringLiteral("01 06 0A 03 03 E8 7A AC") << QString()
             << QStringLiteral("站号 1 · 06 写寄存器 · 寄存器 0A03 · 值 1000 · CRC 正确") << false;
         QTest::newRow("reply 13 registers") << read13 << reply13
