@@ -539,8 +539,19 @@ private slots:
     // day, going back, before 1970 and with the offset changing.
     void sheetTimeWriterAsAppend()
     {
-        std::mt19937_64 random(5);
         SheetTimeWriter writer;
+        const auto same = [&writer](TimeUs t, int offset) {
+            std::string want = "x", got = "x";
+            appendSheetTime(want, t, offset);
+            writer.append(got, t, offset);
+            if (got != want)
+                qWarning("%lld at %d: %s", static_cast<long long>(t), offset, got.c_str());
+            return got == want;
+        };
+        // Around 1970 itself, to and fro across its first second.
+        for (const TimeUs t : {1'500'000, 500'000, -500'000, 999'999, 0, -1, 1'000'000})
+            QVERIFY(same(t, 480));
+        std::mt19937_64 random(5);
         TimeUs t = -3 * 86'400'000'000LL - 999'999;
         int offset = 480;
         for (int i = 0; i < 50000; ++i) {
@@ -551,10 +562,7 @@ private slots:
             case 3: offset = int(random() % 1681) - 720; break;
             default: t += TimeUs(random() % 60'000); break;
             }
-            std::string want = "x", got = "x";
-            appendSheetTime(want, t, offset);
-            writer.append(got, t, offset);
-            QVERIFY2(got == want, (std::to_string(t) + " " + std::to_string(offset) + ": " + got).c_str());
+            QVERIFY(same(t, offset));
         }
     }
 
