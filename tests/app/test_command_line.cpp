@@ -297,6 +297,11 @@ private slots:
                                   << QStringLiteral("25.34");
         QTest::newRow("--port DEVICE") << QStringList{"--steady"} << QStringList{"--port", "DEV"} << 0 << 0
                                        << QStringLiteral("25.34");
+        // The last port and the last station there are.
+        QTest::newRow("--port 25") << QStringList{"--steady"} << QStringList{"--port", "25"} << 25 << 0
+                                   << QStringLiteral("25.34");
+        QTest::newRow("--station 249") << QStringList{"--steady", "--address", "249"} << QStringList{"--station", "249"}
+                                       << 1 << 0 << QStringLiteral("25.34");
         QTest::newRow("--station 7 --baud 4800") << QStringList{"--steady", "--address", "7", "--baud", "4800"}
                                                  << QStringList{"--station", "7", "--baud", "4800"} << 1 << 0
                                                  << QStringLiteral("25.34");
@@ -362,6 +367,8 @@ private slots:
                                            << QStringLiteral("zpv4120: --port 26: ports are COM1 to COM25\n");
         QTest::newRow("station not a number") << QStringList{"--read-once", "--station", "x"}
                                               << QStringLiteral("zpv4120: --station x: stations are 1 to 249\n");
+        QTest::newRow("station out of range") << QStringList{"--read-once", "--station", "250"}
+                                              << QStringLiteral("zpv4120: --station 250: stations are 1 to 249\n");
         QTest::newRow("unsupported baud") << QStringList{"--read-once", "--baud", "115200"}
                                           << QStringLiteral("zpv4120: --baud 115200: the controller runs at 2400, 4800, 9600, 19200 or 38400\n");
         QTest::newRow("value missing") << QStringList{"--read-once", "--station"}
