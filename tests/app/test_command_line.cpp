@@ -383,6 +383,11 @@ private slots:
                                        << QStringLiteral("zpv4120: --station needs a value\n");
         QTest::newRow("blank baud") << QStringList{"--read-once", "--baud", " "}
                                     << QStringLiteral("zpv4120: --baud needs a value\n");
+        // The first fault is the one told, whatever follows it.
+        QTest::newRow("a fault, then a value missing") << QStringList{"--read-once", "--port", "26", "--station"}
+                                                       << QStringLiteral("zpv4120: --port 26: ports are COM1 to COM25\n");
+        QTest::newRow("a fault, then a good value") << QStringList{"--read-once", "--port", "26", "--station", "5"}
+                                                    << QStringLiteral("zpv4120: --port 26: ports are COM1 to COM25\n");
     }
     void readOnceOptionErrors()
     {
