@@ -129,6 +129,8 @@ private slots:
                                         << QStringLiteral("zpv4120: unknown option --bogus\n") + usage;
         QTest::newRow("stray argument") << QStringList{"COM1"} << true << 2 << QString()
                                         << QStringLiteral("zpv4120: unknown option COM1\n") + usage;
+        QTest::newRow("two unknown options") << QStringList{"--bogus", "--other"} << true << 2 << QString()
+                                             << QStringLiteral("zpv4120: unknown option --bogus\n") + usage;
         // Read before anything needs a display: no platform is chosen here.
         QTest::newRow("unknown option without a display")
             << QStringList{"--bogus"} << false << 2 << QString() << QStringLiteral("zpv4120: unknown option --bogus\n") + usage;
