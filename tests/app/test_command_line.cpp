@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -342,6 +343,30 @@ private slots:
             QVERIFY2(r.err.startsWith(QStringLiteral("zpv4120: COM%1 (").arg(comEntry)), qPrintable(r.err));
             QCOMPARE(r.out, QString());
         }
+    }
+
+    // A platform the user names is the one --read-once starts on; offscreen
+    // is only its choice when none is named. One that does not exist fails
+    // as Qt fails, before any port is opened.
+    void readOnceKeepsThePlatformNamed()
+    {
+        const WatchedNode com1;
+        QVERIFY(com1.ok());
+        QProcessEnvironment env = noDisplay();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("zpv-no-such-platform"));
+        env.insert(QStringLiteral("ZPV4120_COM1"), com1.path());
+        QProcess p;
+        // Qt aborts: no core file left behind.
+        p.setChildProcessModifier([] {
+            const rlimit none{0, 0};
+            ::setrlimit(RLIMIT_CORE, &none);
+        });
+        start(p, QStringList{QStringLiteral("--read-once")}, env);
+        const Run r = finish(p);
+        QVERIFY(r.exitCode != 0);
+        QVERIFY2(r.err.contains(QStringLiteral("zpv-no-such-platform")), qPrintable(r.err));
+        QCOMPARE(r.out, QString());
+        QVERIFY2(!com1.opened(), "COM1's device was opened");
     }
 
     // Another entry asked for: the start-up open of COM1 must not touch COM1's
