@@ -231,6 +231,8 @@ private slots:
                                    << QStringLiteral("sent a reply with a wrong CRC: 01 03 1A 0B 1D");
         QTest::newRow("exception reply") << QStringList() << QByteArray("0183 02C0F1") << false << 1
                                          << QStringLiteral("answered with exception 02 (非法数据地址): 01 83 02 C0 F1");
+        QTest::newRow("exception reply with a wrong CRC") << QStringList() << QByteArray("0183 020000") << false << 1
+                                                          << QStringLiteral("sent 5 bytes where a reply has 31: 01 83 02 00 00");
         QTest::newRow("short reply") << QStringList() << QByteArray("01031A09") << false << 1
                                      << QStringLiteral("sent 4 bytes where a reply has 31: 01 03 1A 09");
         QTest::newRow("hung up after 4 bytes") << QStringList() << QByteArray("01031A09") << true << 1
@@ -287,6 +289,24 @@ private slots:
         }
     }
 
+    // A whole reply and then a quiet line: the read is done, and what comes
+    // long after it is no part of it.
+    void readOnceEndsOnceTheLineIsQuiet()
+    {
+        PtyPair line;
+        QVERIFY(line.ok());
+        QProcess p;
+        start(p, QStringList{QStringLiteral("--read-once")}, withPort1(noDisplay(), line.path()));
+        QCOMPARE(line.readBytes(8, 20000).size(), 8);
+        QVERIFY(line.write(QByteArray::fromHex("01031A0B1D04D200030BB807D0006400001B58138800C80000000212C0117B")));
+        QTest::qWait(500);
+        line.write(QByteArray::fromHex("5A5A"));
+        const Run r = finish(p);
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.err, QString());
+        QCOMPARE(r.out.count(QLatin1Char('\n')), 13);
+    }
+
     // The options a shell user reaches for, against the simulator: another
     // port entry, another station and speed, the device itself, labelled lines.
     void readOnceOptions_data()
@@ -308,6 +328,10 @@ private slots:
         QTest::newRow("--station 7 --baud 4800") << QStringList{"--steady", "--address", "7", "--baud", "4800"}
                                                  << QStringList{"--station", "7", "--baud", "4800"} << 1 << 0
                                                  << QStringLiteral("25.34");
+        // A controller that answers only at its own speed.
+        QTest::newRow("--baud 4800, the line's speed") << QStringList{"--steady", "--baud", "4800", "--match-speed"}
+                                                       << QStringList{"--baud", "4800"} << 1 << 0
+                                                       << QStringLiteral("25.34");
         QTest::newRow("--labels") << QStringList{"--steady"} << QStringList{"--labels"} << 1 << 0
                                   << QStringLiteral("温度值=25.34 ℃");
         QTest::newRow("--bad-crc") << QStringList{"--steady", "--bad-crc"} << QStringList() << 1 << 1 << QString();
@@ -410,6 +434,8 @@ private slots:
                                        << QStringLiteral("zpv4120: --station needs a value\n");
         QTest::newRow("blank baud") << QStringList{"--read-once", "--baud", " "}
                                     << QStringLiteral("zpv4120: --baud needs a value\n");
+        QTest::newRow("an unknown option and a bad value") << QStringList{"--read-once", "--port", "26", "--bogus"}
+                                                           << QStringLiteral("zpv4120: unknown option --bogus\n");
         // The first fault is the one told, whatever follows it.
         QTest::newRow("a fault, then a value missing") << QStringList{"--read-once", "--port", "26", "--station"}
                                                        << QStringLiteral("zpv4120: --port 26: ports are COM1 to COM25\n");
