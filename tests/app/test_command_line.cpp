@@ -464,8 +464,9 @@ private slots:
         QTest::addColumn<int>("line");
         QTest::addColumn<QString>("reason");
         QTest::newRow("no such device") << 0 << QStringLiteral("could not be opened");
-        QTest::newRow("nobody answers") << 1 << QStringLiteral("gave no reply");
-        QTest::newRow("line closes after the request") << 2 << QStringLiteral("gave no reply");
+        QTest::newRow("nobody answers") << 1 << QStringLiteral("gave no reply within 5 s");
+        // The line's own error, not the wait, says why.
+        QTest::newRow("line closes after the request") << 2 << QStringLiteral("gave no reply: ");
     }
     void readOnceFailures()
     {
