@@ -361,8 +361,11 @@ private slots:
             const QStringList lines = r.out.split(QLatin1Char('\n'));
             QCOMPARE(lines.size(), 14);
             QCOMPARE(lines[0], firstLine);
-            if (options.contains(QStringLiteral("--labels")))
+            if (options.contains(QStringLiteral("--labels"))) {
                 QCOMPARE(lines[12], QStringLiteral("波特率=9600 bit/s"));
+                // A row without a unit ends at its value.
+                QCOMPARE(lines[2], QStringLiteral("继电状态=0"));
+            }
         } else {
             QVERIFY2(r.err.startsWith(QStringLiteral("zpv4120: COM%1 (").arg(comEntry)), qPrintable(r.err));
             QCOMPARE(r.out, QString());
