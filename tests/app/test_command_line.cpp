@@ -289,22 +289,45 @@ private slots:
         }
     }
 
-    // A whole reply and then a quiet line: the read is done, and what comes
-    // long after it is no part of it.
+    // A reply is over once the line has been quiet a while: after a whole
+    // reply what comes long after is no part of it, and a reply broken by a
+    // long pause is cut where it paused.
+    void readOnceEndsOnceTheLineIsQuiet_data()
+    {
+        QTest::addColumn<QByteArray>("first");
+        QTest::addColumn<int>("pauseMs");
+        QTest::addColumn<QByteArray>("rest");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("err"); // after "zpv4120: COM1 (device) "
+        const QByteArray rows = "01031A0B1D04D200030BB807D0006400001B58138800C80000000212C0117B";
+        QTest::newRow("bytes long after a whole reply") << rows << 500 << QByteArray("5A5A") << 0 << QString();
+        QTest::newRow("a reply broken by a long pause") << rows.left(8) << 2500 << rows.mid(8) << 1
+                                                        << QStringLiteral("sent 4 bytes where a reply has 31: 01 03 1A 0B");
+    }
     void readOnceEndsOnceTheLineIsQuiet()
     {
+        QFETCH(QByteArray, first);
+        QFETCH(int, pauseMs);
+        QFETCH(QByteArray, rest);
+        QFETCH(int, exitCode);
+        QFETCH(QString, err);
         PtyPair line;
         QVERIFY(line.ok());
         QProcess p;
         start(p, QStringList{QStringLiteral("--read-once")}, withPort1(noDisplay(), line.path()));
         QCOMPARE(line.readBytes(8, 20000).size(), 8);
-        QVERIFY(line.write(QByteArray::fromHex("01031A0B1D04D200030BB807D0006400001B58138800C80000000212C0117B")));
-        QTest::qWait(500);
-        line.write(QByteArray::fromHex("5A5A"));
+        QVERIFY(line.write(QByteArray::fromHex(first)));
+        QTest::qWait(pauseMs);
+        line.write(QByteArray::fromHex(rest)); // perhaps to a line the tool has closed
         const Run r = finish(p);
-        QCOMPARE(r.exitCode, 0);
-        QCOMPARE(r.err, QString());
-        QCOMPARE(r.out.count(QLatin1Char('\n')), 13);
+        QCOMPARE(r.exitCode, exitCode);
+        if (exitCode == 0) {
+            QCOMPARE(r.err, QString());
+            QCOMPARE(r.out.count(QLatin1Char('\n')), 13);
+        } else {
+            const QString prefix = QLatin1String("zpv4120: COM1 (") + line.path() + QLatin1String(") ");
+            QVERIFY2(r.err.startsWith(prefix + err), qPrintable(r.err));
+        }
     }
 
     // The options a shell user reaches for, against the simulator: another
