@@ -357,6 +357,16 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(f.recorder.log().added(), rows + 1, kHangMs);
         QVERIFY(f.recorder.log().rows().back().unanswered);
         QVERIFY(!timeouts->isActive());
+        // A reply taken while a second request waits leaves that one timed.
+        emit f.feed.sent(kRequest);
+        emit f.feed.sent(kRequest);
+        emit f.feed.arrived(kReply);
+        QVERIFY(!timeouts->isActive());
+        emit f.feed.blockTaken();
+        QCOMPARE(f.recorder.log().waiting(), std::size_t(1));
+        QVERIFY(timeouts->isActive());
+        g_now += std::int64_t(kMinReplyTimeoutMs) * 1000;
+        QTRY_VERIFY_WITH_TIMEOUT(f.recorder.log().rows().back().unanswered, kHangMs);
     }
 
     // The reply time-out: from the line until set, a new window keeps what
