@@ -367,6 +367,12 @@ private slots:
         QVERIFY(timeouts->isActive());
         g_now += std::int64_t(kMinReplyTimeoutMs) * 1000;
         QTRY_VERIFY_WITH_TIMEOUT(f.recorder.log().rows().back().unanswered, kHangMs);
+        // The search taking the line lets the waiting request go: nothing left to time.
+        emit f.feed.sent(kRequest);
+        QVERIFY(timeouts->isActive());
+        f.recorder.setSearchMarked(true);
+        QCOMPARE(f.recorder.log().waiting(), std::size_t(0));
+        QVERIFY(!timeouts->isActive());
     }
 
     // The reply time-out: from the line until set, a new window keeps what
