@@ -101,6 +101,8 @@ public:
     void addEvent(TimeUs t, std::string text, bool fault = true);
     // Requests still waiting for a reply.
     std::size_t waiting() const { return m_matcher.outstanding(); }
+    // When the first of them is due to be given up (ReplyMatcher::kNoDeadline: none is).
+    TimeUs nextDeadline() const { return m_matcher.nextDeadline(); }
 
     std::size_t size() const { return m_rows.size(); }
     const TrafficEntry &at(std::size_t i) const { return m_rows[i]; } // 0 is the oldest held

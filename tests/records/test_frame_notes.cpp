@@ -341,6 +341,29 @@ private slots:
             QCOMPARE(qs(verdictText(row.verdict)), verdict);
     }
 
+    // When the first request waiting is due to be given up: the earliest of
+    // them, the next once it is answered, none for a search try (it waits
+    // until the search's next try) or when nothing waits.
+    void nextDeadline()
+    {
+        const auto read = bytesFromHex(QStringLiteral("01 03 00 00 00 02 C4 0B"));
+        const auto reply = bytesFromHex(QStringLiteral("01 03 04 09 E6 17 70 16 4C"));
+        TrafficLog log;
+        log.setReplyTimeoutMs(300);
+        QCOMPARE(log.nextDeadline(), ReplyMatcher::kNoDeadline);
+        log.addSent(1'000'000, read.data(), read.size());
+        log.addSent(1'050'000, read.data(), read.size());
+        QCOMPARE(log.nextDeadline(), TimeUs(1'300'000));
+        log.addReceived(1'060'000, reply.data(), reply.size());
+        QCOMPARE(log.nextDeadline(), TimeUs(1'350'000));
+        log.addReceived(1'110'000, reply.data(), reply.size());
+        QCOMPARE(log.nextDeadline(), ReplyMatcher::kNoDeadline);
+        log.setSearchMarked(true, 1'200'000);
+        log.addSent(1'200'000, read.data(), read.size());
+        QCOMPARE(log.waiting(), std::size_t(1));
+        QCOMPARE(log.nextDeadline(), ReplyMatcher::kNoDeadline);
+    }
+
     // The rows a technician filters for: each is a fault, shown as an event
     // with what it concerns.
     void eventRows()
