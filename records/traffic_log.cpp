@@ -51,8 +51,10 @@ std::string TrafficEntry::note() const
 
 void TrafficEntry::appendNote(std::string &out) const
 {
-    if (search)
-        out += rack ? "多站巡检：" : "查找设备：";
+    if (search) {
+        out += lentLineLabel(rack);
+        out += "：";
+    }
     appendLineNote(out);
 }
 
@@ -98,6 +100,10 @@ void TrafficEntry::appendLineNote(std::string &out) const
     appendReplyNote(out, data(bytes), bytes.size(), req, replyUs, newerOutstanding, late);
 }
 
+const char *lentLineLabel(bool rack) { return rack ? "多站巡检" : "查找设备"; }
+
+std::string notJudgedText(bool rack) { return std::string("未判定：") + lentLineLabel(rack) + "接管线路时仍在等待应答"; }
+
 void TrafficLog::setSearchMarked(bool on, TimeUs t)
 {
     const TimeUs at = t < 0 ? m_lastTime : t;
@@ -112,7 +118,7 @@ void TrafficLog::setSearchMarked(bool on, TimeUs t)
             e.direction = Direction::Event;
             e.length = r.len;
             e.bytes.assign(reinterpret_cast<const char *>(r.bytes.data()), r.len);
-            e.event = kNotJudgedText;
+            e.event = notJudgedText(m_rackMarked);
             push(std::move(e));
         }
     }
