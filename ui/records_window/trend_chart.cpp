@@ -3,6 +3,7 @@
 #include "codec/register_map.h"
 #include "records/decimation.h"
 #include "records/trend_series.h"
+#include "strip_polyline.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +20,38 @@ const QColor kMoreTemperatures[] = {QColor(0xFF, 0x7F, 0x0E), QColor(0x8C, 0x56,
                                     QColor(0xBC, 0xBD, 0x22)};
 const QColor kMoreHumidities[] = {QColor(0x17, 0xBE, 0xCF), QColor(0x94, 0x67, 0xBD), QColor(0x7F, 0x7F, 0x7F),
                                   QColor(0x39, 0x3B, 0x79)};
+
+// A graph whose line is drawn in strips (see drawPolylineInStrips): the
+// same pixels for a fraction of the time.
+class StripGraph : public QCPGraph {
+public:
+    StripGraph(QCPAxis *key, QCPAxis *value, const bool &strips) : QCPGraph(key, value), m_strips(strips) {}
+
+protected:
+    void drawLinePlot(QCPPainter *painter, const QVector<QPointF> &lines) const override
+    {
+        // The library's own drawing wherever it does more than draw polylines.
+        if (!m_strips || mParentPlot->plottingHints().testFlag(QCP::phFastPolylines) ||
+            painter->modes().testFlag(QCPPainter::pmVectorized) || qFuzzyCompare(painter->pen().widthF(), 1.0)) {
+            QCPGraph::drawLinePlot(painter, lines);
+            return;
+        }
+        if (painter->pen().style() == Qt::NoPen || painter->pen().color().alpha() == 0)
+            return;
+        applyDefaultAntialiasingHint(painter);
+        // Broken where a point is not a number, as the chart library does.
+        int start = 0;
+        for (int i = 0; i < lines.size(); ++i)
+            if (qIsNaN(lines[i].y()) || qIsNaN(lines[i].x()) || qIsInf(lines[i].y())) {
+                drawPolylineInStrips(*painter, lines.constData() + start, i - start);
+                start = i + 1;
+            }
+        drawPolylineInStrips(*painter, lines.constData() + start, int(lines.size()) - start);
+    }
+
+private:
+    const bool &m_strips;
+};
 
 QColor temperatureColour(std::size_t i) { return i == 0 ? kTemperature : kMoreTemperatures[(i - 1) % 4]; }
 QColor humidityColour(std::size_t i) { return i == 0 ? kHumidity : kMoreHumidities[(i - 1) % 4]; }
@@ -213,10 +246,10 @@ void TrendChart::showStations(const std::vector<int> &stations)
     for (std::size_t i = 0; i < stations.size(); ++i) {
         StationGraphs s;
         s.station = stations[i];
-        s.temperature = addGraph(xAxis, yAxis);
+        s.temperature = new StripGraph(xAxis, yAxis, m_strips);
         s.temperature->setName(stationName(s.station) + registerName(zpv::kRowTemperature));
         s.temperature->setPen(QPen(temperatureColour(i), 1.5));
-        s.humidity = addGraph(xAxis, yAxis2);
+        s.humidity = new StripGraph(xAxis, yAxis2, m_strips);
         s.humidity->setName(stationName(s.station) + registerName(zpv::kRowHumidity));
         s.humidity->setPen(QPen(humidityColour(i), 1.5));
         s.temperatureLone = loneGraph(this, xAxis, yAxis, temperatureColour(i));

@@ -54,6 +54,10 @@ public:
     const QCPGraph *temperatureGraph() const { return m_series.empty() ? nullptr : m_series.front().temperature; }
     // The temperature lines, one per station drawn, with the station's number.
     std::vector<std::pair<int, const QCPGraph *>> temperatureGraphs() const;
+    // The lines drawn in strips (the default) or each as one polyline; the
+    // pixels are the same.
+    void setLinesInStrips(bool on) { m_strips = on; }
+
     // Points marked because they stand alone (temperature and humidity).
     int lonePointsShown() const;
 
@@ -81,5 +85,6 @@ private:
     int m_station = zpv::rec::kAllStations;
     bool m_following = true;
     bool m_settingRange = false;
+    bool m_strips = true;
     QElapsedTimer m_sinceRefresh;
 };

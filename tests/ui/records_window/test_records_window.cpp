@@ -562,6 +562,34 @@ private slots:
         QCOMPARE(plot->xAxis->range().size(), 600.0);
     }
 
+    // The lines are drawn in strips for speed: the chart on screen and as
+    // saved looks exactly as with each line drawn as one polyline, across
+    // a break in the line too.
+    void chartLooksTheSameInStrips()
+    {
+        Fixture f;
+        f.r->resize(900, 600);
+        f.r->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.r));
+        for (int i = 0; i < 7200; ++i) { // an hour at 500 ms, without readings for a minute in it
+            if (i < 3000 || i > 3120)
+                poll(f, i * 500.0, kReply,
+                     QString::number(25 + 1.5 * std::sin(i / 76.4) + 0.2 * std::sin(i / 11.8) + (i % 5) * 0.01, 'f', 2));
+        }
+        f.r->cboSpan->setCurrentIndex(2); // the last hour
+        TrendChart *plot = f.r->plotTrend;
+        QVERIFY(plot->temperatureGraph()->dataCount() > 200);
+        const auto drawn = [&](bool strips) {
+            plot->setLinesInStrips(strips);
+            plot->replot(QCustomPlot::rpImmediateRefresh);
+            return std::make_pair(plot->grab().toImage(), plot->toPixmap().toImage());
+        };
+        const auto whole = drawn(false), strips = drawn(true);
+        QVERIFY(!whole.first.isNull() && !whole.second.isNull());
+        QCOMPARE(strips.first, whole.first);
+        QCOMPARE(strips.second, whole.second);
+    }
+
     // Following keeps the newest reading at the right edge of the chosen
     // span; a drag stops following; choosing a span follows again.
     void chartSpansAndFollowing()
