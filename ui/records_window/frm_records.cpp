@@ -154,6 +154,7 @@ frmRecords::frmRecords(RecordsRecorder &recorder, QWidget *parent)
 
     tmrRefresh = named(new QTimer(this), "tmrRefresh");
     tmrRefresh->setInterval(kRefreshMs);
+    tmrRefresh->setTimerType(Qt::PreciseTimer); // never early: a tick before its due time would do nothing
     connect(tmrRefresh, &QTimer::timeout, this, &frmRecords::refresh);
     connect(tabRecords, &QTabWidget::currentChanged, this, [this] {
         m_shownGeneration = ~std::uint64_t(0);
@@ -213,8 +214,11 @@ QWidget *frmRecords::buildChartTab()
     connect(plotTrend, &TrendChart::followingChanged, chkFollow, &QCheckBox::setChecked);
     // A drag or zoom shows another span: draw what it holds.
     connect(plotTrend->xAxis, qOverload<const QCPRange &>(&QCPAxis::rangeChanged), this, [this] {
-        if (!plotTrend->following())
+        if (!plotTrend->following()) {
             m_shownGeneration = ~std::uint64_t(0);
+            if (tmrRefresh->isActive())
+                tmrRefresh->start(kRefreshMs);
+        }
     });
     connect(cmdSavePng, &QPushButton::clicked, this, [this] {
         const QString path = askSavePath(QStringLiteral("保存图片"), QStringLiteral("曲线.png"),
@@ -531,8 +535,7 @@ void frmRecords::showEvent(QShowEvent *e)
     QWidget::showEvent(e);
     m_sinceStats.invalidate();
     m_shownGeneration = ~std::uint64_t(0);
-    refresh();
-    tmrRefresh->start();
+    refresh(); // and starts the timer
 }
 
 void frmRecords::hideEvent(QHideEvent *e)
@@ -542,6 +545,26 @@ void frmRecords::hideEvent(QHideEvent *e)
 }
 
 void frmRecords::refresh()
+{
+    showChanges();
+    planNextRefresh();
+}
+
+void frmRecords::planNextRefresh()
+{
+    if (!isVisible())
+        return;
+    int ms = kRefreshMs;
+    if (tabRecords->currentIndex() == 0) {
+        // On the chart nothing changes between the statistics' second and
+        // the chart's next redraw: no need to look sooner.
+        const int stats = m_sinceStats.isValid() ? kStatsMs - int(m_sinceStats.elapsed()) : 0;
+        ms = std::clamp(std::min(stats, plotTrend->msUntilDue(m_recorder.readings())), kRefreshMs, kStatsMs);
+    }
+    tmrRefresh->start(ms);
+}
+
+void frmRecords::showChanges()
 {
     // The warning follows the polling timer, which records nothing: look each
     // time, but retell the counts once a second at most.

@@ -286,6 +286,13 @@ int TrendChart::redrawIntervalMs(const ReadingsRecord &record) const
     return int(std::clamp(perColumnMs, 100.0, 5000.0));
 }
 
+int TrendChart::msUntilDue(const ReadingsRecord &record) const
+{
+    if (!m_sinceRefresh.isValid())
+        return 0;
+    return int(std::max<qint64>(0, redrawIntervalMs(record) - m_sinceRefresh.elapsed()));
+}
+
 bool TrendChart::refreshIfDue(const ReadingsRecord &record)
 {
     if (m_sinceRefresh.isValid() && m_sinceRefresh.elapsed() < redrawIntervalMs(record))

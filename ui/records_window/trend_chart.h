@@ -35,6 +35,8 @@ public:
     // nothing visible from redrawing for every reading. True when it drew.
     bool refreshIfDue(const zpv::rec::ReadingsRecord &record);
     int redrawIntervalMs(const zpv::rec::ReadingsRecord &record) const;
+    // How long until refreshIfDue would draw again (0: now).
+    int msUntilDue(const zpv::rec::ReadingsRecord &record) const;
 
     // The chart as a picture with a caption line above it (the date, port
     // and station it shows), for saving.
