@@ -345,25 +345,28 @@ void TrendChart::refresh(const ReadingsRecord &record)
     xAxis->setTickLabels(!empty);
     const double x0 = xAxis->range().lower, x1 = xAxis->range().upper;
     const int columns = std::max(1, axisRect()->width());
+    // The relay and the limits belong to one controller: drawn for one only.
+    const bool one = m_series.size() == 1;
+    const int single = one ? m_series.front().station : kAllStations;
     double tLo = INFINITY, tHi = -INFINITY, hLo = INFINITY, hHi = -INFINITY;
+    TrendLine relay;
     for (const StationGraphs &s : m_series) {
         const double gap = gapSeconds(table, s.station, x0);
-        const TrendLine t = trendLine(table, s.station, 0, x0, x1, columns, gap);
-        const TrendLine h = trendLine(table, s.station, 1, x0, x1, columns, gap);
+        auto lines = trendLines(table, s.station, one ? 7u : 3u, x0, x1, columns, gap);
+        const TrendLine &t = lines[0], &h = lines[1];
         setLine(s.temperature, s.temperatureLone, t);
         setLine(s.humidity, s.humidityLone, h);
         tLo = std::min(tLo, t.lo);
         tHi = std::max(tHi, t.hi);
         hLo = std::min(hLo, h.lo);
         hHi = std::max(hHi, h.hi);
+        if (one)
+            relay = std::move(lines[2]);
     }
-    // The relay and the limits belong to one controller: drawn for one only.
-    const bool one = m_series.size() == 1;
-    const int single = one ? m_series.front().station : kAllStations;
     m_relay->setVisible(one);
     m_relay->setName(one ? stationName(single) + registerName(zpv::kRowRelays) : registerName(zpv::kRowRelays));
     if (one) {
-        setLine(m_relay, m_relayLone, trendLine(table, single, 2, x0, x1, columns, gapSeconds(table, single, x0)));
+        setLine(m_relay, m_relayLone, relay);
         m_relay->addToLegend();
     } else {
         m_relay->data()->clear();
