@@ -590,6 +590,43 @@ private slots:
         QCOMPARE(strips.second, whole.second);
     }
 
+    // While shown the window looks again no later than the statistics (once
+    // a second) or the chart (a pixel column's time) are due, and at once
+    // after a drag; the other tabs ten times a second; hidden, never.
+    void looksAgainWhenDue()
+    {
+        Fixture f;
+        f.r->resize(900, 600);
+        f.r->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.r));
+        for (int i = 0; i < 7200; ++i) // an hour at 500 ms
+            poll(f, i * 500.0, kReply);
+        TrendChart *plot = f.r->plotTrend;
+        f.r->cboSpan->setCurrentIndex(0); // a minute: a column is under 100 ms
+        f.r->refresh();
+        QVERIFY(f.r->tmrRefresh->isActive());
+        QCOMPARE(f.r->tmrRefresh->interval(), frmRecords::kRefreshMs);
+        f.r->cboSpan->setCurrentIndex(1); // ten minutes: a column is under a second
+        f.r->refresh();
+        const int column = plot->redrawIntervalMs(f.recorder.readings());
+        QVERIFY(column > frmRecords::kRefreshMs && column < 1000);
+        QVERIFY2(f.r->tmrRefresh->interval() <= column, qPrintable(QString::number(f.r->tmrRefresh->interval())));
+        f.r->cboSpan->setCurrentIndex(2); // an hour: a column is some seconds
+        poll(f, 7200 * 500.0, kReply);
+        f.r->refresh();
+        QVERIFY(plot->redrawIntervalMs(f.recorder.readings()) > 1000);
+        QVERIFY2(f.r->tmrRefresh->interval() <= 1000 && f.r->tmrRefresh->interval() >= frmRecords::kRefreshMs,
+                 qPrintable(QString::number(f.r->tmrRefresh->interval())));
+        plot->xAxis->setRange(1e9 + 100, 1e9 + 200); // a drag
+        QCOMPARE(f.r->tmrRefresh->interval(), frmRecords::kRefreshMs);
+        f.r->tabRecords->setCurrentIndex(1);
+        QCOMPARE(f.r->tmrRefresh->interval(), frmRecords::kRefreshMs);
+        f.r->close();
+        QVERIFY(!f.r->tmrRefresh->isActive());
+        f.r->refresh();
+        QVERIFY(!f.r->tmrRefresh->isActive());
+    }
+
     // Following keeps the newest reading at the right edge of the chosen
     // span; a drag stops following; choosing a span follows again.
     void chartSpansAndFollowing()
