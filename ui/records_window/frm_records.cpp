@@ -154,7 +154,6 @@ frmRecords::frmRecords(RecordsRecorder &recorder, QWidget *parent)
 
     tmrRefresh = named(new QTimer(this), "tmrRefresh");
     tmrRefresh->setInterval(kRefreshMs);
-    tmrRefresh->setTimerType(Qt::PreciseTimer); // never early: a tick before its due time would do nothing
     connect(tmrRefresh, &QTimer::timeout, this, &frmRecords::refresh);
     connect(tabRecords, &QTabWidget::currentChanged, this, [this] {
         m_shownGeneration = ~std::uint64_t(0);
@@ -561,6 +560,10 @@ void frmRecords::planNextRefresh()
         const int stats = m_sinceStats.isValid() ? kStatsMs - int(m_sinceStats.elapsed()) : 0;
         ms = std::clamp(std::min(stats, plotTrend->msUntilDue(m_recorder.readings())), kRefreshMs, kStatsMs);
     }
+    // A longer wait comes when due, not early (a coarse timer may come 5 %
+    // early, and would look before anything is due); the short one shares
+    // its wake-ups with the other coarse timers.
+    tmrRefresh->setTimerType(ms > kRefreshMs ? Qt::PreciseTimer : Qt::CoarseTimer);
     tmrRefresh->start(ms);
 }
 
