@@ -5,20 +5,18 @@
 //   bench_find quick    the quick find over five rates, a controller at 2400
 //   bench_find show quick|scan|results [SIM OPTIONS...]
 //                       the windows with a search going (or done), for screenshots
-#include "bench_support.h"
+#include "main_on_sim.h"
 
 #include "find/line_timing.h"
 #include "serial/comm_control.h"
 #include "app_setup.h"
 #include "frm_find.h"
 #include "search_runner.h"
-#include "frm_main.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -29,52 +27,12 @@ namespace {
 
 using namespace zpv::find;
 
-// The longest the event loop went without turning, sampled every 5 ms.
-class StallWatch {
-public:
-    StallWatch()
+struct Windows : bench::MainOnSim {
+    explicit Windows(const std::vector<std::string> &simOptions) : MainOnSim(simOptions)
     {
-        m_tick.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_tick, &QTimer::timeout, [this] {
-            const qint64 ns = m_clock.nsecsElapsed();
-            m_worstMs = std::max(m_worstMs, double(ns - m_last) / 1e6 - 5.0);
-            m_last = ns;
-        });
-        m_clock.start();
-        m_last = 0;
-        m_tick.start(5);
-    }
-    double worstMs() const { return m_worstMs; }
-
-private:
-    QTimer m_tick;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    double m_worstMs = 0;
-};
-
-struct Windows {
-    explicit Windows(const std::vector<std::string> &simOptions) : sim(simOptions)
-    {
-        qputenv("ZPV4120_COM1", QByteArray::fromStdString(sim.path()));
-        w = std::make_unique<frmMain>();
-        w->show();
         w->cmdFind->click();
         f = w->findChild<frmFind *>(QStringLiteral("frmFind"));
-        // A box that comes up (nothing found, port failed) is closed, so that
-        // no run waits for a hand; its text goes to the log.
-        QObject::connect(&closer, &QTimer::timeout, [] {
-            for (QWidget *top : QApplication::topLevelWidgets())
-                if (auto *box = qobject_cast<QMessageBox *>(top); box && box->isVisible()) {
-                    std::fprintf(stderr, "message: %s\n", qPrintable(box->text()));
-                    box->reject();
-                }
-        });
-        closer.start(100);
     }
-    QTimer closer;
-    bench::Sim sim;
-    std::unique_ptr<frmMain> w;
     frmFind *f = nullptr;
 };
 
@@ -100,7 +58,7 @@ int benchScan()
         f->chkFindRate[i]->setChecked(kRates[i] == 9600);
     f->txtFindTimeout->setText(QStringLiteral("50"));
     f->txtFindRetries->setText(QStringLiteral("0"));
-    StallWatch stalls;
+    bench::StallWatch stalls;
     const double ms = timeSearch(f, f->cmdFindScan, 60000);
     const double limit = 249 * (lineTimeMs(8, 9600) + 50);
     const int tries = f->runner().search().triesDone();
@@ -122,7 +80,7 @@ int benchQuick()
     if (win.sim.path().empty() || !win.f)
         return bench::row(name, "simulator and windows", "not started", "-", "MISS"), 1;
     frmFind *f = win.f;
-    StallWatch stalls;
+    bench::StallWatch stalls;
     const double ms = timeSearch(f, f->cmdFindQuick, 60000);
     // The tries it makes with the window at 9600: the address read at 9600,
     // 4800, 19200 and 38400 gets garbage and waits out its time-out; at 2400

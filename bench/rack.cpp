@@ -12,14 +12,13 @@
 //                           saved at PATH, to look at its pages
 //   bench_rack show [SIM OPTIONS...]
 //                           the windows with a run going, for screenshots
-#include "bench_support.h"
+#include "main_on_sim.h"
 
 #include "codec/crc16.h"
 #include "codec/line_format.h"
 #include "rack/rack_run.h"
 #include "serial/comm_control.h"
 #include "app_setup.h"
-#include "frm_main.h"
 #include "frm_rack.h"
 #include "rack_runner.h"
 #include "records_recorder.h"
@@ -28,7 +27,6 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -41,29 +39,6 @@ namespace {
 
 using namespace zpv::rack;
 
-// The longest the event loop went without turning, sampled every 5 ms.
-class StallWatch {
-public:
-    StallWatch()
-    {
-        m_tick.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_tick, &QTimer::timeout, [this] {
-            const qint64 ns = m_clock.nsecsElapsed();
-            m_worstMs = std::max(m_worstMs, double(ns - m_last) / 1e6 - 5.0);
-            m_last = ns;
-        });
-        m_clock.start();
-        m_tick.start(5);
-    }
-    double worstMs() const { return m_worstMs; }
-
-private:
-    QTimer m_tick;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    double m_worstMs = 0;
-};
-
 std::string stationsText(int from, int to)
 {
     std::string s;
@@ -72,35 +47,19 @@ std::string stationsText(int from, int to)
     return s;
 }
 
-struct Windows {
-    explicit Windows(const std::vector<std::string> &simOptions, int rate) : sim(simOptions)
+struct Windows : bench::MainOnSim {
+    Windows(const std::vector<std::string> &simOptions, int rate) : MainOnSim(simOptions)
     {
-        qputenv("ZPV4120_COM1", QByteArray::fromStdString(sim.path()));
-        w = std::make_unique<frmMain>();
-        w->show();
         // The rate as the operator picks it in the baud list.
         w->Combo2->setCurrentIndex(w->Combo2->findText(QString::number(rate)));
         w->Combo2_Click();
         w->cmdRack->click();
         r = w->findChild<frmRack *>(QStringLiteral("frmRack"));
-        // A box that comes up is closed, so that no run waits for a hand; its
-        // text goes to the log.
-        QObject::connect(&closer, &QTimer::timeout, [] {
-            for (QWidget *top : QApplication::topLevelWidgets())
-                if (auto *box = qobject_cast<QMessageBox *>(top); box && box->isVisible()) {
-                    std::fprintf(stderr, "message: %s\n", qPrintable(box->text()));
-                    box->reject();
-                }
-        });
-        closer.start(100);
     }
     bool ok(int rate) const
     {
         return sim.ok() && r && w->MSComm1->Settings().startsWith(QString::number(rate) + QLatin1Char(','));
     }
-    QTimer closer;
-    bench::Sim sim;
-    std::unique_ptr<frmMain> w;
     frmRack *r = nullptr;
 };
 
@@ -208,7 +167,7 @@ int benchBig(int seconds)
         if (rssAtTenth < 0 && clock.elapsed() >= seconds * 100)
             rssAtTenth = bench::vmRssKb();
     });
-    StallWatch stalls;
+    bench::StallWatch stalls;
     clock.start();
     r->cmdRackStart->click();
     while (r->running() && clock.elapsed() < qint64(seconds) * 1000)

@@ -8,19 +8,14 @@
 #include "rack/rack_run.h"
 #include "rack/station_list.h"
 
-#include <algorithm>
-#include <cstdio>
-#include <cstdlib>
+#include "fuzz_support.h"
+
 #include <set>
 #include <string>
 
 namespace {
 
-[[noreturn]] void fail(const char *what)
-{
-    std::fprintf(stderr, "rack: %s\n", what);
-    std::abort();
-}
+[[noreturn]] void fail(const char *what) { fuzzsupport::fail("rack", what); }
 
 } // namespace
 
@@ -29,9 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     using namespace zpv::rack;
     if (size < 2)
         return 0;
-    const int retries = data[0] & 0x03;
-    const std::size_t textLen = std::min<std::size_t>(data[1], size - 2);
-    const std::string text(reinterpret_cast<const char *>(data + 2), textLen);
+    fuzzsupport::Reader in(data, size);
+    const int retries = in.byte() & 0x03;
+    const std::string text = in.bytes(in.byte());
     const StationList list = parseStationList(text);
     if (list.error == ListError::None) {
         if (list.stations.empty())
@@ -55,20 +50,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     plan.limits[0] = {Limit::Median, -0.5, 0.5};
     plan.limits[1] = {Limit::Fixed, 40.0, 80.0};
     RackRun run(plan);
-    std::size_t at = 2 + textLen;
     TimeMs now = 1;
     int finished = 0;
-    for (int round = 0; round < 4 && at < size; ++round) {
+    for (int round = 0; round < 4 && !in.done(); ++round) {
         run.startRound(now);
         int tries = 0;
         while (run.inRound()) {
-            std::size_t len = 0;
-            if (at < size) {
-                const std::size_t asked = data[at++];
-                len = std::min(asked, size - at);
-            }
-            const auto done = run.answer(data + at, len, 1.0, now += 10);
-            at += len;
+            const auto answer = in.counted();
+            const auto done = run.answer(answer.data, answer.size, 1.0, now += 10);
             ++tries;
             if (done) {
                 ++finished;

@@ -5,17 +5,13 @@
 // rate tried, and a search ends within its bound of tries.
 #include "find/search.h"
 
+#include "fuzz_support.h"
+
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
 
-[[noreturn]] void fail(const char *what)
-{
-    std::fprintf(stderr, "search: %s\n", what);
-    std::abort();
-}
+[[noreturn]] void fail(const char *what) { fuzzsupport::fail("search", what); }
 
 } // namespace
 
@@ -24,26 +20,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     using namespace zpv::find;
     if (size < 1)
         return 0;
-    const std::uint8_t pick = data[0];
+    fuzzsupport::Reader in(data, size);
+    const std::uint8_t pick = in.byte();
     const TryLimits limits{pick & 0x40 ? 50 : 0, (pick >> 4) & 0x3};
     Search s = pick & 0x80 ? Search::fullScan({1 + (pick & 0x0F), 250 - (pick & 0x07), {9600, 38400}}, limits)
                            : Search::quickFind(kRates[pick % kRates.size()], limits);
     // Each slot takes at most 1 + retries tries, a quick find's address read
     // one confirming read more.
     const int bound = (s.triesPlanned() * 2) * (1 + limits.retries);
-    std::size_t at = 1;
     int lastDone = 0;
     while (!s.done()) {
-        std::size_t len = 0;
-        if (at < size) {
-            const std::size_t asked = data[at++];
-            len = std::min(asked, size - at);
-        }
+        const auto answer = in.counted();
         const Try t = s.current();
         if (t.waitMs <= 0 || t.rate <= 0)
             fail("a try without a wait or a rate");
-        s.answer(data + at, len, 1.0);
-        at += len;
+        s.answer(answer.data, answer.size, 1.0);
         if (s.triesDone() != lastDone + 1)
             fail("a try not counted once");
         lastDone = s.triesDone();

@@ -1,6 +1,7 @@
 #pragma once
 // What the targets share: a reader taking numbers and pieces off the input,
 // and a check that aborts (so libFuzzer keeps the input) with what broke.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,20 @@ public:
     {
         const std::size_t n = std::min(most, m_size - std::min(m_at, m_size));
         std::string s(reinterpret_cast<const char *>(m_data + m_at), n);
+        m_at += n;
+        return s;
+    }
+    // A length byte and up to that many bytes after it, as many as are left
+    // (none at the end); the bytes stay in the input.
+    struct Span {
+        const std::uint8_t *data;
+        std::size_t size;
+    };
+    Span counted()
+    {
+        const std::size_t asked = byte();
+        const std::size_t n = std::min(asked, m_size - std::min(m_at, m_size));
+        const Span s{m_data + std::min(m_at, m_size), n};
         m_at += n;
         return s;
     }

@@ -48,6 +48,14 @@ std::vector<SentRequest> ReplyMatcher::expire(TimeUs now)
     return giveUpWhere([now](const SentRequest &r) { return r.deadline <= now; });
 }
 
+TimeUs ReplyMatcher::nextDeadline() const
+{
+    TimeUs next = kNoDeadline;
+    for (const SentRequest &r : m_waiting)
+        next = std::min(next, r.deadline);
+    return next;
+}
+
 std::vector<SentRequest> ReplyMatcher::endSearch()
 {
     return giveUpWhere([](const SentRequest &r) { return r.search; });

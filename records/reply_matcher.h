@@ -72,6 +72,8 @@ public:
     // All still waiting, let go without a verdict (another takes the line).
     std::vector<SentRequest> letGo();
     std::size_t outstanding() const { return m_waiting.size(); }
+    // The earliest deadline of those waiting; kNoDeadline when none has one.
+    TimeUs nextDeadline() const;
     void clear()
     {
         m_waiting.clear();

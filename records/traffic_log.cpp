@@ -27,7 +27,7 @@ std::string TrafficEntry::hexText() const
 std::string TrafficEntry::note() const
 {
     if (search)
-        return (rack ? "多站巡检：" : "查找设备：") + lineNote();
+        return lentLineLabel(rack) + std::string("：") + lineNote();
     return lineNote();
 }
 
@@ -48,6 +48,10 @@ std::string TrafficEntry::lineNote() const
     return replyNote(data(bytes), bytes.size(), req, replyUs, newerOutstanding, late);
 }
 
+const char *lentLineLabel(bool rack) { return rack ? "多站巡检" : "查找设备"; }
+
+std::string notJudgedText(bool rack) { return std::string("未判定：") + lentLineLabel(rack) + "接管线路时仍在等待应答"; }
+
 void TrafficLog::setSearchMarked(bool on, TimeUs t)
 {
     const TimeUs at = t < 0 ? m_lastTime : t;
@@ -62,7 +66,7 @@ void TrafficLog::setSearchMarked(bool on, TimeUs t)
             e.direction = Direction::Event;
             e.length = r.len;
             e.bytes.assign(reinterpret_cast<const char *>(r.bytes.data()), r.len);
-            e.event = kNotJudgedText;
+            e.event = notJudgedText(m_rackMarked);
             push(std::move(e));
         }
     }

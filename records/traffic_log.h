@@ -101,6 +101,8 @@ public:
     void addEvent(TimeUs t, std::string text, bool fault = true);
     // Requests still waiting for a reply.
     std::size_t waiting() const { return m_matcher.outstanding(); }
+    // When the first of them is due to be given up (ReplyMatcher::kNoDeadline: none is).
+    TimeUs nextDeadline() const { return m_matcher.nextDeadline(); }
 
     std::size_t size() const { return m_rows.size(); }
     const TrafficEntry &at(std::size_t i) const { return m_rows[i]; } // 0 is the oldest held
@@ -142,10 +144,15 @@ constexpr const char *kPortLostText = "串口已断开";
 constexpr const char *kPortOpenedText = "串口已打开";
 constexpr const char *kPortClosedText = "串口已关闭";
 constexpr const char *kReadHeldBackText = "读取未发送：接收计数大于请求计数";
-constexpr const char *kNotJudgedText = "未判定：查找设备接管线路时仍在等待应答";
 constexpr const char *kLineChangedText = "线路设置改为";
 constexpr const char *kPollingStartedText = "开始循环";
 constexpr const char *kPollingStoppedText = "停止循环";
+
+// What took the line, as the rows it lends are labelled: 查找设备 or 多站巡检.
+const char *lentLineLabel(bool rack);
+// The row of a poll request still waiting when the search or a rack run took
+// the line: 未判定：查找设备接管线路时仍在等待应答.
+std::string notJudgedText(bool rack);
 
 // Log rows as text: date and time, rate, direction, hex, note, one row a
 // line, tab-separated.

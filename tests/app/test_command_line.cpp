@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -129,6 +130,8 @@ private slots:
                                         << QStringLiteral("zpv4120: unknown option --bogus\n") + usage;
         QTest::newRow("stray argument") << QStringList{"COM1"} << true << 2 << QString()
                                         << QStringLiteral("zpv4120: unknown option COM1\n") + usage;
+        QTest::newRow("two unknown options") << QStringList{"--bogus", "--other"} << true << 2 << QString()
+                                             << QStringLiteral("zpv4120: unknown option --bogus\n") + usage;
         // Read before anything needs a display: no platform is chosen here.
         QTest::newRow("unknown option without a display")
             << QStringList{"--bogus"} << false << 2 << QString() << QStringLiteral("zpv4120: unknown option --bogus\n") + usage;
@@ -228,6 +231,8 @@ private slots:
                                    << QStringLiteral("sent a reply with a wrong CRC: 01 03 1A 0B 1D");
         QTest::newRow("exception reply") << QStringList() << QByteArray("0183 02C0F1") << false << 1
                                          << QStringLiteral("answered with exception 02 (非法数据地址): 01 83 02 C0 F1");
+        QTest::newRow("exception reply with a wrong CRC") << QStringList() << QByteArray("0183 020000") << false << 1
+                                                          << QStringLiteral("sent 5 bytes where a reply has 31: 01 83 02 00 00");
         QTest::newRow("short reply") << QStringList() << QByteArray("01031A09") << false << 1
                                      << QStringLiteral("sent 4 bytes where a reply has 31: 01 03 1A 09");
         QTest::newRow("hung up after 4 bytes") << QStringList() << QByteArray("01031A09") << true << 1
@@ -284,6 +289,47 @@ private slots:
         }
     }
 
+    // A reply is over once the line has been quiet a while: after a whole
+    // reply what comes long after is no part of it, and a reply broken by a
+    // long pause is cut where it paused.
+    void readOnceEndsOnceTheLineIsQuiet_data()
+    {
+        QTest::addColumn<QByteArray>("first");
+        QTest::addColumn<int>("pauseMs");
+        QTest::addColumn<QByteArray>("rest");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("err"); // after "zpv4120: COM1 (device) "
+        const QByteArray rows = "01031A0B1D04D200030BB807D0006400001B58138800C80000000212C0117B";
+        QTest::newRow("bytes long after a whole reply") << rows << 500 << QByteArray("5A5A") << 0 << QString();
+        QTest::newRow("a reply broken by a long pause") << rows.left(8) << 2500 << rows.mid(8) << 1
+                                                        << QStringLiteral("sent 4 bytes where a reply has 31: 01 03 1A 0B");
+    }
+    void readOnceEndsOnceTheLineIsQuiet()
+    {
+        QFETCH(QByteArray, first);
+        QFETCH(int, pauseMs);
+        QFETCH(QByteArray, rest);
+        QFETCH(int, exitCode);
+        QFETCH(QString, err);
+        PtyPair line;
+        QVERIFY(line.ok());
+        QProcess p;
+        start(p, QStringList{QStringLiteral("--read-once")}, withPort1(noDisplay(), line.path()));
+        QCOMPARE(line.readBytes(8, 20000).size(), 8);
+        QVERIFY(line.write(QByteArray::fromHex(first)));
+        QTest::qWait(pauseMs);
+        line.write(QByteArray::fromHex(rest)); // perhaps to a line the tool has closed
+        const Run r = finish(p);
+        QCOMPARE(r.exitCode, exitCode);
+        if (exitCode == 0) {
+            QCOMPARE(r.err, QString());
+            QCOMPARE(r.out.count(QLatin1Char('\n')), 13);
+        } else {
+            const QString prefix = QLatin1String("zpv4120: COM1 (") + line.path() + QLatin1String(") ");
+            QVERIFY2(r.err.startsWith(prefix + err), qPrintable(r.err));
+        }
+    }
+
     // The options a shell user reaches for, against the simulator: another
     // port entry, another station and speed, the device itself, labelled lines.
     void readOnceOptions_data()
@@ -297,9 +343,18 @@ private slots:
                                   << QStringLiteral("25.34");
         QTest::newRow("--port DEVICE") << QStringList{"--steady"} << QStringList{"--port", "DEV"} << 0 << 0
                                        << QStringLiteral("25.34");
+        // The last port and the last station there are.
+        QTest::newRow("--port 25") << QStringList{"--steady"} << QStringList{"--port", "25"} << 25 << 0
+                                   << QStringLiteral("25.34");
+        QTest::newRow("--station 249") << QStringList{"--steady", "--address", "249"} << QStringList{"--station", "249"}
+                                       << 1 << 0 << QStringLiteral("25.34");
         QTest::newRow("--station 7 --baud 4800") << QStringList{"--steady", "--address", "7", "--baud", "4800"}
                                                  << QStringList{"--station", "7", "--baud", "4800"} << 1 << 0
                                                  << QStringLiteral("25.34");
+        // A controller that answers only at its own speed.
+        QTest::newRow("--baud 4800, the line's speed") << QStringList{"--steady", "--baud", "4800", "--match-speed"}
+                                                       << QStringList{"--baud", "4800"} << 1 << 0
+                                                       << QStringLiteral("25.34");
         QTest::newRow("--labels") << QStringList{"--steady"} << QStringList{"--labels"} << 1 << 0
                                   << QStringLiteral("温度值=25.34 ℃");
         QTest::newRow("--bad-crc") << QStringList{"--steady", "--bad-crc"} << QStringList() << 1 << 1 << QString();
@@ -329,12 +384,39 @@ private slots:
             const QStringList lines = r.out.split(QLatin1Char('\n'));
             QCOMPARE(lines.size(), 14);
             QCOMPARE(lines[0], firstLine);
-            if (options.contains(QStringLiteral("--labels")))
+            if (options.contains(QStringLiteral("--labels"))) {
                 QCOMPARE(lines[12], QStringLiteral("波特率=9600 bit/s"));
+                // A row without a unit ends at its value.
+                QCOMPARE(lines[2], QStringLiteral("继电状态=0"));
+            }
         } else {
             QVERIFY2(r.err.startsWith(QStringLiteral("zpv4120: COM%1 (").arg(comEntry)), qPrintable(r.err));
             QCOMPARE(r.out, QString());
         }
+    }
+
+    // A platform the user names is the one --read-once starts on; offscreen
+    // is only its choice when none is named. One that does not exist fails
+    // as Qt fails, before any port is opened.
+    void readOnceKeepsThePlatformNamed()
+    {
+        const WatchedNode com1;
+        QVERIFY(com1.ok());
+        QProcessEnvironment env = noDisplay();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("zpv-no-such-platform"));
+        env.insert(QStringLiteral("ZPV4120_COM1"), com1.path());
+        QProcess p;
+        // Qt aborts: no core file left behind.
+        p.setChildProcessModifier([] {
+            const rlimit none{0, 0};
+            ::setrlimit(RLIMIT_CORE, &none);
+        });
+        start(p, QStringList{QStringLiteral("--read-once")}, env);
+        const Run r = finish(p);
+        QVERIFY(r.exitCode != 0);
+        QVERIFY2(r.err.contains(QStringLiteral("zpv-no-such-platform")), qPrintable(r.err));
+        QCOMPARE(r.out, QString());
+        QVERIFY2(!com1.opened(), "COM1's device was opened");
     }
 
     // Another entry asked for: the start-up open of COM1 must not touch COM1's
@@ -362,6 +444,8 @@ private slots:
                                            << QStringLiteral("zpv4120: --port 26: ports are COM1 to COM25\n");
         QTest::newRow("station not a number") << QStringList{"--read-once", "--station", "x"}
                                               << QStringLiteral("zpv4120: --station x: stations are 1 to 249\n");
+        QTest::newRow("station out of range") << QStringList{"--read-once", "--station", "250"}
+                                              << QStringLiteral("zpv4120: --station 250: stations are 1 to 249\n");
         QTest::newRow("unsupported baud") << QStringList{"--read-once", "--baud", "115200"}
                                           << QStringLiteral("zpv4120: --baud 115200: the controller runs at 2400, 4800, 9600, 19200 or 38400\n");
         QTest::newRow("value missing") << QStringList{"--read-once", "--station"}
@@ -376,6 +460,13 @@ private slots:
                                        << QStringLiteral("zpv4120: --station needs a value\n");
         QTest::newRow("blank baud") << QStringList{"--read-once", "--baud", " "}
                                     << QStringLiteral("zpv4120: --baud needs a value\n");
+        QTest::newRow("an unknown option and a bad value") << QStringList{"--read-once", "--port", "26", "--bogus"}
+                                                           << QStringLiteral("zpv4120: unknown option --bogus\n");
+        // The first fault is the one told, whatever follows it.
+        QTest::newRow("a fault, then a value missing") << QStringList{"--read-once", "--port", "26", "--station"}
+                                                       << QStringLiteral("zpv4120: --port 26: ports are COM1 to COM25\n");
+        QTest::newRow("a fault, then a good value") << QStringList{"--read-once", "--port", "26", "--station", "5"}
+                                                    << QStringLiteral("zpv4120: --port 26: ports are COM1 to COM25\n");
     }
     void readOnceOptionErrors()
     {
@@ -399,8 +490,9 @@ private slots:
         QTest::addColumn<int>("line");
         QTest::addColumn<QString>("reason");
         QTest::newRow("no such device") << 0 << QStringLiteral("could not be opened");
-        QTest::newRow("nobody answers") << 1 << QStringLiteral("gave no reply");
-        QTest::newRow("line closes after the request") << 2 << QStringLiteral("gave no reply");
+        QTest::newRow("nobody answers") << 1 << QStringLiteral("gave no reply within 5 s");
+        // The line's own error, not the wait, says why.
+        QTest::newRow("line closes after the request") << 2 << QStringLiteral("gave no reply: ");
     }
     void readOnceFailures()
     {

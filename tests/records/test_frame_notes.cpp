@@ -341,6 +341,29 @@ private slots:
             QCOMPARE(qs(verdictText(row.verdict)), verdict);
     }
 
+    // When the first request waiting is due to be given up: the earliest of
+    // them, the next once it is answered, none for a search try (it waits
+    // until the search's next try) or when nothing waits.
+    void nextDeadline()
+    {
+        const auto read = bytesFromHex(QStringLiteral("01 03 00 00 00 02 C4 0B"));
+        const auto reply = bytesFromHex(QStringLiteral("01 03 04 09 E6 17 70 16 4C"));
+        TrafficLog log;
+        log.setReplyTimeoutMs(300);
+        QCOMPARE(log.nextDeadline(), ReplyMatcher::kNoDeadline);
+        log.addSent(1'000'000, read.data(), read.size());
+        log.addSent(1'050'000, read.data(), read.size());
+        QCOMPARE(log.nextDeadline(), TimeUs(1'300'000));
+        log.addReceived(1'060'000, reply.data(), reply.size());
+        QCOMPARE(log.nextDeadline(), TimeUs(1'350'000));
+        log.addReceived(1'110'000, reply.data(), reply.size());
+        QCOMPARE(log.nextDeadline(), ReplyMatcher::kNoDeadline);
+        log.setSearchMarked(true, 1'200'000);
+        log.addSent(1'200'000, read.data(), read.size());
+        QCOMPARE(log.waiting(), std::size_t(1));
+        QCOMPARE(log.nextDeadline(), ReplyMatcher::kNoDeadline);
+    }
+
     // The rows a technician filters for: each is a fault, shown as an event
     // with what it concerns.
     void eventRows()
@@ -435,7 +458,7 @@ private slots:
         const QString read = QStringLiteral("站号 7 · 03 读寄存器 · 起始 0 · 数量 1 · CRC 正确");
         QCOMPARE(rows, (QStringList{
                            QStringLiteral("0 -- 站号 1 · 03 读寄存器 · 起始 0 · 数量 2 · CRC 正确"),
-                           QStringLiteral("20 -- 未判定：查找设备接管线路时仍在等待应答"),
+                           QStringLiteral("20 -- 未判定：多站巡检接管线路时仍在等待应答"),
                            QStringLiteral("30 LR 多站巡检：") + read,
                            QStringLiteral("100 LR 多站巡检：无应答 · 请求发出后 70 ms 内没有应答"),
                            QStringLiteral("100 LR 多站巡检：") + read,
@@ -446,6 +469,41 @@ private slots:
                        }));
         QVERIFY(!log.rackMarked());
         QVERIFY(!log.searchMarked());
+    }
+
+    // A poll request still waiting is let go under the name of what took the
+    // line, also when one kind of run follows the other.
+    void notJudgedNamesWhatTookTheLine_data()
+    {
+        QTest::addColumn<QString>("runs");
+        QTest::addColumn<QStringList>("notes");
+        const QString search = QStringLiteral("未判定：查找设备接管线路时仍在等待应答");
+        const QString rack = QStringLiteral("未判定：多站巡检接管线路时仍在等待应答");
+        QTest::newRow("search") << QStringLiteral("S") << QStringList{search};
+        QTest::newRow("rack") << QStringLiteral("R") << QStringList{rack};
+        QTest::newRow("search after a rack run") << QStringLiteral("RS") << QStringList{rack, search};
+        QTest::newRow("rack run after a search") << QStringLiteral("SR") << QStringList{search, rack};
+    }
+    void notJudgedNamesWhatTookTheLine()
+    {
+        QFETCH(QString, runs);
+        QFETCH(QStringList, notes);
+        TrafficLog log;
+        log.setReplyTimeoutMs(300);
+        const auto poll = bytesFromHex(QStringLiteral("01 03 00 00 00 02 C4 0B"));
+        TimeUs t = 0;
+        for (const QChar run : runs) {
+            log.addSent(t, poll.data(), poll.size());
+            const bool rack = run == QLatin1Char('R');
+            rack ? log.setRackMarked(true, t + 20'000) : log.setSearchMarked(true, t + 20'000);
+            rack ? log.setRackMarked(false, t + 100'000) : log.setSearchMarked(false, t + 100'000);
+            t += 1'000'000;
+        }
+        QStringList got;
+        for (const TrafficEntry &e : log.rows())
+            if (e.direction == Direction::Event)
+                got << qs(e.note());
+        QCOMPARE(got, notes);
     }
 
     void floodKeepsItsLength()

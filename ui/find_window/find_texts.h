@@ -1,4 +1,5 @@
 #pragma once
+#include "exchange/try_entries.h"
 #include "find/search.h"
 
 #include <QString>
@@ -16,8 +17,8 @@ inline const QString kDeviceLost = QStringLiteral("设备已断开，查找已�
 inline const QString kNothingFound = QStringLiteral("未找到设备");
 inline const QString kBadRange = QStringLiteral("站号范围应为 1 到 250 的整数，起始不大于结束");
 inline const QString kNoRate = QStringLiteral("请至少选择一个波特率");
-inline const QString kBadTimeout = QStringLiteral("应答超时应为 1 到 10000 的整数（毫秒），或留空自动计算");
-inline const QString kBadRetries = QStringLiteral("无应答重试次数应为 0 到 5 的整数");
+inline const QString &kBadTimeout = tryentry::kBadTimeout;
+inline const QString &kBadRetries = tryentry::kBadRetries;
 inline const QString kScanOffer = QStringLiteral("全部扫描");
 
 // "2400、9600"

@@ -1,6 +1,7 @@
 #include "frm_find.h"
 
 #include "codec/line_format.h"
+#include "exchange/try_entries.h"
 #include "serial/comm_control.h"
 #include "find_link.h"
 #include "find_texts.h"
@@ -26,16 +27,6 @@
 using namespace zpv::find;
 
 namespace {
-
-// A whole number within lo..hi, blanks around it allowed.
-std::optional<int> wholeIn(const QString &text, int lo, int hi)
-{
-    bool ok = false;
-    const int v = text.trimmed().toInt(&ok);
-    if (!ok || v < lo || v > hi)
-        return std::nullopt;
-    return v;
-}
 
 template <typename W>
 W *named(W *w, const char *name)
@@ -196,13 +187,12 @@ int frmFind::showMessage(const QString &text, QMessageBox::Icon icon, const QStr
 std::optional<frmFind::Limits> frmFind::readLimits(bool needRange)
 {
     Limits l;
-    const auto timeout = txtFindTimeout->text().trimmed().isEmpty() ? std::optional<int>(0)
-                                                                   : wholeIn(txtFindTimeout->text(), 1, 10000);
+    const auto timeout = tryentry::timeoutMs(txtFindTimeout->text());
     if (!timeout) {
         showMessage(findtext::kBadTimeout, QMessageBox::Warning);
         return std::nullopt;
     }
-    const auto retries = wholeIn(txtFindRetries->text(), 0, 5);
+    const auto retries = tryentry::retries(txtFindRetries->text());
     if (!retries) {
         showMessage(findtext::kBadRetries, QMessageBox::Warning);
         return std::nullopt;
@@ -210,8 +200,8 @@ std::optional<frmFind::Limits> frmFind::readLimits(bool needRange)
     l.tries = {*timeout, *retries};
     if (!needRange)
         return l;
-    const auto from = wholeIn(txtFindFrom->text(), 1, 250);
-    const auto to = wholeIn(txtFindTo->text(), 1, 250);
+    const auto from = tryentry::wholeIn(txtFindFrom->text(), 1, 250);
+    const auto to = tryentry::wholeIn(txtFindTo->text(), 1, 250);
     if (!from || !to || *from > *to) {
         showMessage(findtext::kBadRange, QMessageBox::Warning);
         return std::nullopt;
@@ -258,14 +248,10 @@ void frmFind::begin(Search search, const std::vector<int> &rates, int from, int 
         return;
     }
     CommControl &line = m_link.line();
-    m_wasOpen = line.PortOpen();
-    m_settings = line.Settings();
-    m_threshold = line.RThreshold();
-    m_inputLen = line.InputLen();
-    m_inputMode = line.InputMode();
+    m_saved = SavedLine::of(line);
     // Taken first, so opening it is the search's own doing in the records too.
     m_link.takeLine();
-    if (!m_wasOpen && !line.setPortOpen(true)) {
+    if (!m_saved.wasOpen && !line.setPortOpen(true)) {
         m_link.giveLineBack();
         showMessage(findtext::kOpenFailed, QMessageBox::Warning, m_link.openFailureReason());
         return;
@@ -308,17 +294,8 @@ void frmFind::addRows()
 
 void frmFind::restoreLine()
 {
-    CommControl &line = m_link.line();
     // The port as it was: the same rate, closed again if the search opened it.
-    if (line.PortOpen()) {
-        line.setInBufferCount(0);
-        if (!m_wasOpen)
-            line.setPortOpen(false);
-    }
-    line.setSettings(m_settings);
-    line.setRThreshold(m_threshold);
-    line.setInputLen(m_inputLen);
-    line.setInputMode(m_inputMode);
+    m_saved.putBack(m_link.line());
     m_link.giveLineBack();
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "exchange/saved_line.h"
 #include "find/search.h"
 
 #include <QMessageBox>
@@ -71,9 +72,7 @@ private:
     FindLink &m_link;
     SearchRunner *m_runner = nullptr;
     // How the line was before the search, to put it back.
-    bool m_wasOpen = false;
-    QString m_settings;
-    int m_threshold = 1, m_inputLen = 0, m_inputMode = 1;
+    SavedLine m_saved;
     std::vector<int> m_rates;
     int m_from = 1, m_to = 249;
     std::size_t m_rowsShown = 0;

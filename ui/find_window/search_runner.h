@@ -1,7 +1,7 @@
 #pragma once
+#include "exchange/try_exchange.h"
 #include "find/search.h"
 
-#include <QByteArray>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
@@ -36,23 +36,15 @@ signals:
 private:
     // The next try, sent once the line has been quiet its frame gap or settleMs.
     void nextTry(int settleMs = 0);
-    void send();
-    void onArrived(const QByteArray &chunk);
-    void onComm();
-    void judge();
+    void judge(const QByteArray &got, double replyMs);
+    void onLost();
     void finish();
 
     CommControl &m_line;
+    TryExchange m_exchange;
     zpv::find::Search m_search = zpv::find::Search::quickFind(9600, {});
-    zpv::find::Try m_try;
-    QTimer m_gap;
-    QTimer m_wait;
-    QElapsedTimer m_sinceSend;
     QElapsedTimer m_clock;
     qint64 m_elapsedMs = -1;
-    // What arrived for the try in hand, to tell when its reply is whole.
-    QByteArray m_got;
-    double m_lastByteMs = 0;
     bool m_running = false;
     bool m_stopped = false;
     bool m_lost = false;

@@ -3,6 +3,7 @@
 #include "codec/line_format.h"
 #include "codec/register_map.h"
 #include "codec/reply_decoder.h"
+#include "exchange/try_entries.h"
 #include "rack/station_list.h"
 #include "rack_link.h"
 #include "rack_pdf.h"
@@ -36,15 +37,6 @@
 using namespace zpv::rack;
 
 namespace {
-
-std::optional<int> wholeIn(const QString &text, int lo, int hi)
-{
-    bool ok = false;
-    const int v = text.trimmed().toInt(&ok);
-    if (!ok || v < lo || v > hi)
-        return std::nullopt;
-    return v;
-}
 
 template <typename W>
 W *named(W *w, const QString &name)
@@ -258,18 +250,17 @@ std::optional<Plan> frmRack::readPlan()
         return std::nullopt;
     }
     plan.stations = list.stations;
-    const auto period = wholeIn(txtRackPeriod->text(), 10, 3600000);
+    const auto period = tryentry::wholeIn(txtRackPeriod->text(), 10, 3600000);
     if (!period) {
         showMessage(racktext::kBadPeriod, QMessageBox::Warning);
         return std::nullopt;
     }
-    const auto timeout = txtRackTimeout->text().trimmed().isEmpty() ? std::optional<int>(0)
-                                                                   : wholeIn(txtRackTimeout->text(), 1, 10000);
+    const auto timeout = tryentry::timeoutMs(txtRackTimeout->text());
     if (!timeout) {
         showMessage(racktext::kBadTimeout, QMessageBox::Warning);
         return std::nullopt;
     }
-    const auto retries = wholeIn(txtRackRetries->text(), 0, 5);
+    const auto retries = tryentry::retries(txtRackRetries->text());
     if (!retries) {
         showMessage(racktext::kBadRetries, QMessageBox::Warning);
         return std::nullopt;
@@ -306,12 +297,8 @@ void frmRack::cmdRackStart_Click()
         return;
     CommControl &line = m_link.line();
     plan->rate = lineRate();
-    m_wasOpen = line.PortOpen();
-    m_settings = line.Settings();
-    m_threshold = line.RThreshold();
-    m_inputLen = line.InputLen();
-    m_inputMode = line.InputMode();
-    if (!m_wasOpen && !line.setPortOpen(true)) {
+    m_saved = SavedLine::of(line);
+    if (!m_saved.wasOpen && !line.setPortOpen(true)) {
         showMessage(racktext::kOpenFailed, QMessageBox::Warning, m_link.openFailureReason());
         return;
     }
@@ -437,17 +424,8 @@ void frmRack::recordRound()
 
 void frmRack::restoreLine()
 {
-    CommControl &line = m_link.line();
     // The port as it was: the same rate, closed again if the run opened it.
-    if (line.PortOpen()) {
-        line.setInBufferCount(0);
-        if (!m_wasOpen)
-            line.setPortOpen(false);
-    }
-    line.setSettings(m_settings);
-    line.setRThreshold(m_threshold);
-    line.setInputLen(m_inputLen);
-    line.setInputMode(m_inputMode);
+    m_saved.putBack(m_link.line());
     m_link.releaseLine();
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "exchange/saved_line.h"
 #include "rack/rack_report.h"
 #include "rack/rack_run.h"
 
@@ -89,9 +90,7 @@ private:
     RackLink &m_link;
     RackRunner *m_runner = nullptr;
     // How the line was before the run, to put it back.
-    bool m_wasOpen = false;
-    QString m_settings;
-    int m_threshold = 1, m_inputLen = 0, m_inputMode = 1;
+    SavedLine m_saved;
     QString m_port;
     int m_rate = 9600;
     bool m_lostInRun = false;

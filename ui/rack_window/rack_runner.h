@@ -1,8 +1,8 @@
 #pragma once
+#include "exchange/try_exchange.h"
 #include "rack/rack_run.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -44,22 +44,14 @@ signals:
 private:
     void nextRound();
     void nextRequest();
-    void send();
-    void onArrived(const QByteArray &chunk);
-    void onComm();
-    void judge();
+    void judge(const QByteArray &got, double replyMs);
+    void onLost();
     void finish();
 
-    CommControl &m_line;
+    TryExchange m_exchange;
     std::optional<zpv::rack::RackRun> m_run;
-    zpv::rack::Request m_request;
     Clock m_clock;
     QTimer m_roundTimer;
-    QTimer m_gap;
-    QTimer m_wait;
-    QElapsedTimer m_sinceSend;
-    QByteArray m_got;
-    double m_lastByteMs = 0;
     bool m_running = false;
     bool m_stopped = false;
     bool m_lost = false;

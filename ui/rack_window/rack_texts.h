@@ -1,4 +1,5 @@
 #pragma once
+#include "exchange/try_entries.h"
 #include "rack/rack_run.h"
 #include "rack/station_list.h"
 
@@ -15,8 +16,8 @@ inline const QString kLineHeld = QStringLiteral("查找设备正在使用串口�
 inline const QString kDeviceLost = QStringLiteral("设备已断开，巡检已停止");
 inline const QString kDeviceLostDetail = QStringLiteral("报告包含断开前读到的数据。");
 inline const QString kBadPeriod = QStringLiteral("巡检周期应为 10 到 3600000 的整数（毫秒）");
-inline const QString kBadTimeout = QStringLiteral("应答超时应为 1 到 10000 的整数（毫秒），或留空自动计算");
-inline const QString kBadRetries = QStringLiteral("无应答重试次数应为 0 到 5 的整数");
+inline const QString &kBadTimeout = tryentry::kBadTimeout;
+inline const QString &kBadRetries = tryentry::kBadRetries;
 inline const QString kNothingToReport = QStringLiteral("尚未巡检，没有可保存的报告");
 inline const QString kReportSaved = QStringLiteral("报告已保存");
 inline const QString kReportFailed = QStringLiteral("报告保存失败");

@@ -10,6 +10,9 @@
 #include <QFile>
 #include <QTimer>
 
+#include <algorithm>
+#include <limits>
+
 using namespace zpv::rec;
 using zpv::Verdict;
 using zpv::verdictText;
@@ -23,13 +26,15 @@ const std::uint8_t *bytesOf(const QByteArray &b) { return reinterpret_cast<const
 RecordsRecorder::RecordsRecorder(LineFeed &feed, QObject *parent) : QObject(parent), m_feed(feed)
 {
     m_quiet = new QTimer(this);
+    m_quiet->setObjectName(QStringLiteral("tmrQuiet"));
     m_quiet->setSingleShot(true);
     connect(m_quiet, &QTimer::timeout, this, &RecordsRecorder::onQuietCheck);
     // The statistics count the log's own rows: one pairing, one verdict.
     m_log.setRowSink([this](const TrafficEntry &e) { m_stats.onRow(e); });
     m_log.setReplyTimeoutMs(reply_timeout_setting::stored());
     m_timeouts = new QTimer(this);
-    m_timeouts->setInterval(kTimeoutCheckMs);
+    m_timeouts->setObjectName(QStringLiteral("tmrReplyTimeout"));
+    m_timeouts->setSingleShot(true);
     connect(m_timeouts, &QTimer::timeout, this, &RecordsRecorder::onTimeoutCheck);
     setAttached(true);
 }
@@ -61,6 +66,19 @@ void RecordsRecorder::setAttached(bool on)
             ++m_generation;
         }),
     };
+    armTimeouts();
+}
+
+void RecordsRecorder::armTimeouts()
+{
+    const TimeUs due = m_log.nextDeadline();
+    if (due == ReplyMatcher::kNoDeadline || !m_pending.isEmpty()) {
+        m_timeouts->stop();
+        return;
+    }
+    const std::int64_t leftUs = std::max<std::int64_t>(0, due - m_clock());
+    // Whole milliseconds up, so that the request is past its deadline when it fires.
+    m_timeouts->start(int(std::min<std::int64_t>((leftUs + 999) / 1000, std::numeric_limits<int>::max())));
 }
 
 void RecordsRecorder::followLine(TimeUs t)
@@ -82,8 +100,7 @@ void RecordsRecorder::onSent(const QByteArray &bytes)
     followLine(t);
     m_log.addSent(t, bytesOf(bytes), std::size_t(bytes.size()));
     noteRate(t);
-    if (m_log.waiting() > 0 && !m_timeouts->isActive())
-        m_timeouts->start();
+    armTimeouts();
     ++m_generation;
 }
 
@@ -108,8 +125,11 @@ void RecordsRecorder::noteRate(TimeUs t)
 void RecordsRecorder::onArrived(const QByteArray &chunk)
 {
     const TimeUs t = m_clock();
-    if (m_pending.isEmpty())
+    if (m_pending.isEmpty()) {
         m_pendingFirst = t;
+        // Its flush decides what is still waiting.
+        m_timeouts->stop();
+    }
     m_pending += chunk;
     m_pendingLast = t;
     if (!m_quiet->isActive())
@@ -125,6 +145,7 @@ void RecordsRecorder::setSearchMarked(bool on)
     if (on && !m_log.searchMarked())
         m_stats.interrupt(t, m_pollingRun);
     m_log.setSearchMarked(on, t);
+    armTimeouts();
     ++m_generation;
 }
 
@@ -135,6 +156,7 @@ void RecordsRecorder::setRackMarked(bool on)
     if (on && !m_log.searchMarked())
         m_stats.interrupt(t, m_pollingRun);
     m_log.setRackMarked(on, t);
+    armTimeouts();
     ++m_generation;
 }
 
@@ -156,6 +178,8 @@ void RecordsRecorder::flushReceived()
     m_log.addReceived(m_pendingLast, bytesOf(m_pending), std::size_t(m_pending.size()));
     m_lastBlockVerdict = m_log.rows().back().verdict;
     m_pending.clear();
+    m_quiet->stop();
+    armTimeouts();
     ++m_generation;
 }
 
@@ -239,8 +263,7 @@ void RecordsRecorder::onTimeoutCheck()
     const TimeUs now = m_pending.isEmpty() ? m_clock() : m_pendingFirst;
     const std::uint64_t before = m_log.added();
     m_log.expire(now);
-    if (m_log.waiting() == 0)
-        m_timeouts->stop();
+    armTimeouts();
     if (m_log.added() != before)
         ++m_generation;
 }

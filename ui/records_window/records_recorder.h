@@ -110,10 +110,12 @@ private:
     QString m_lineSettings;
     bool m_pollingRun = false;
     QTimer *m_quiet = nullptr;
-    // Looks for requests past the reply timeout, for their 无应答 rows
-    // (stamped at their time-out whenever found), while any waits.
-    static constexpr int kTimeoutCheckMs = 50;
+    // Due when the first request waiting would pass its reply time-out, for
+    // its 无应答 row (stamped at its time-out whenever found). Not armed while
+    // a reply is coming in: its flush arms it again. A steady polling run
+    // pairs every reply before its time-out, so it never wakes the loop.
     QTimer *m_timeouts = nullptr;
+    void armTimeouts();
     // The verdict of the block the window took last: its readings row's.
     zpv::Verdict m_lastBlockVerdict = zpv::Verdict::Good;
     // The line rate at each change seen as frames went out; the oldest go

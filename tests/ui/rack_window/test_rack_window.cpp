@@ -450,6 +450,24 @@ private slots:
         QCOMPARE(r->runner().run().roundsDone(), 1);
     }
 
+    // Stopped from the handler of a read that ends the round, the run ends
+    // there: that round is not reported done and no next one is planned.
+    void stoppedFromAReadEndsThere()
+    {
+        Rig rig({"--steady", "--stations", "1"});
+        QVERIFY(rig.sim.ok());
+        frmRack *r = openRack(*rig.w);
+        r->txtRackStations->setText(QStringLiteral("1"));
+        r->txtRackPeriod->setText(QStringLiteral("10"));
+        RackRunner &runner = *r->findChild<RackRunner *>();
+        QObject::connect(&runner, &RackRunner::readDone, &runner, [&runner] { runner.stop(); });
+        QSignalSpy rounds(&runner, &RackRunner::roundDone);
+        r->cmdRackStart->click();
+        QVERIFY(QTest::qWaitFor([&] { return !r->running(); }, kHangMs));
+        QCOMPARE(runner.run().stations()[0].reads, 1);
+        QCOMPARE(rounds.count(), 0);
+    }
+
     // A run on a closed port opens it for the run and closes it after,
     // the main window as it was.
     void closedPortStaysClosed()

@@ -26,12 +26,14 @@
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QSettings>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <cstdio>
@@ -316,6 +318,61 @@ private slots:
         const std::size_t rows = f.recorder.log().size();
         emit f.feed.lineChanged(); // nothing new: no row
         QCOMPARE(f.recorder.log().size(), rows);
+    }
+
+    // Steady polling leaves the recorder's timers at rest: each reply is
+    // taken before its quiet time and paired before its time-out. A request
+    // left unanswered wakes it once at its time-out, in whole milliseconds
+    // up, and again for what is left when woken early.
+    void timersRestWhilePolling()
+    {
+        Fixture f;
+        auto *quiet = f.recorder.findChild<QTimer *>(QStringLiteral("tmrQuiet"));
+        auto *timeouts = f.recorder.findChild<QTimer *>(QStringLiteral("tmrReplyTimeout"));
+        QVERIFY(quiet && timeouts);
+        for (int k = 0; k < 4; ++k) {
+            poll(f, 50.0 * k, kReply);
+            QVERIFY(!quiet->isActive());
+            QVERIFY(!timeouts->isActive());
+        }
+        g_now = TimeUs(1e15 + 200'000);
+        emit f.feed.sent(kRequest);
+        QVERIFY(timeouts->isActive());
+        QCOMPARE(timeouts->interval(), kMinReplyTimeoutMs);
+        // A reply coming in: its flush decides.
+        emit f.feed.arrived(kReply.left(5));
+        QVERIFY(quiet->isActive());
+        QVERIFY(!timeouts->isActive());
+        g_now += 500;
+        emit f.feed.sent(kRequest);
+        QVERIFY(!quiet->isActive());
+        QVERIFY(timeouts->isActive());
+        QCOMPARE(f.recorder.log().waiting(), std::size_t(1));
+        const std::uint64_t rows = f.recorder.log().added();
+        // Half a millisecond short of the deadline when it fires: one more.
+        g_now = TimeUs(1e15 + 200'500) + std::int64_t(kMinReplyTimeoutMs) * 1000 - 500;
+        QTRY_COMPARE_WITH_TIMEOUT(timeouts->interval(), 1, kHangMs);
+        QCOMPARE(f.recorder.log().added(), rows);
+        g_now += 500;
+        QTRY_COMPARE_WITH_TIMEOUT(f.recorder.log().added(), rows + 1, kHangMs);
+        QVERIFY(f.recorder.log().rows().back().unanswered);
+        QVERIFY(!timeouts->isActive());
+        // A reply taken while a second request waits leaves that one timed.
+        emit f.feed.sent(kRequest);
+        emit f.feed.sent(kRequest);
+        emit f.feed.arrived(kReply);
+        QVERIFY(!timeouts->isActive());
+        emit f.feed.blockTaken();
+        QCOMPARE(f.recorder.log().waiting(), std::size_t(1));
+        QVERIFY(timeouts->isActive());
+        g_now += std::int64_t(kMinReplyTimeoutMs) * 1000;
+        QTRY_VERIFY_WITH_TIMEOUT(f.recorder.log().rows().back().unanswered, kHangMs);
+        // The search taking the line lets the waiting request go: nothing left to time.
+        emit f.feed.sent(kRequest);
+        QVERIFY(timeouts->isActive());
+        f.recorder.setSearchMarked(true);
+        QCOMPARE(f.recorder.log().waiting(), std::size_t(0));
+        QVERIFY(!timeouts->isActive());
     }
 
     // The reply time-out: from the line until set, a new window keeps what
