@@ -636,6 +636,12 @@ private slots:
         f.r->cboSpan->setCurrentIndex(2); // the last hour
         TrendChart *plot = f.r->plotTrend;
         QVERIFY(plot->temperatureGraph()->dataCount() > 200);
+        // One station: its relay state is drawn too.
+        const QCPGraph *relay = nullptr;
+        for (int i = 0; i < plot->graphCount(); ++i)
+            if (plot->graph(i)->name() == QStringLiteral("站号 1 继电状态"))
+                relay = plot->graph(i);
+        QVERIFY(relay && relay->visible() && relay->dataCount() > 0);
         const auto drawn = [&](bool strips) {
             plot->setLinesInStrips(strips);
             plot->replot(QCustomPlot::rpImmediateRefresh);
@@ -668,8 +674,17 @@ private slots:
         const int column = plot->redrawIntervalMs(f.recorder.readings());
         QVERIFY(column > frmRecords::kRefreshMs && column < 1000);
         QVERIFY2(f.r->tmrRefresh->interval() <= column, qPrintable(QString::number(f.r->tmrRefresh->interval())));
-        f.r->cboSpan->setCurrentIndex(2); // an hour: a column is some seconds
+        // Some time later, before either is due, the wait is what remains.
+        QElapsedTimer since;
+        since.start();
+        QTest::qWait(300);
+        const qint64 waited = since.elapsed();
         poll(f, 7200 * 500.0, kReply);
+        f.r->refresh();
+        QVERIFY2(f.r->tmrRefresh->interval() <= std::max<qint64>(frmRecords::kRefreshMs, column - waited),
+                 qPrintable(QStringLiteral("%1 after %2 ms").arg(f.r->tmrRefresh->interval()).arg(waited)));
+        f.r->cboSpan->setCurrentIndex(2); // an hour: a column is some seconds
+        poll(f, 7201 * 500.0, kReply);
         f.r->refresh();
         QVERIFY(plot->redrawIntervalMs(f.recorder.readings()) > 1000);
         QVERIFY2(f.r->tmrRefresh->interval() <= 1000 && f.r->tmrRefresh->interval() >= frmRecords::kRefreshMs,
