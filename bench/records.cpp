@@ -32,6 +32,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QEventLoop>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -39,6 +40,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <map>
 #include <memory>
 
 #include <sys/wait.h>
@@ -316,22 +318,42 @@ int openBench(int seconds)
     bench::row(b, "whole-process CPU, following the last hour",
                bench::fmt("%.2f %% of one core", pct) + (onX ? "" : " (not on X)"), "<= 10 % on X",
                bench::verdict(onX && pct <= 10));
-    // What one redraw of the hour costs: the points taken from the record, then the painting.
+    // What one redraw of the hour costs: the points taken from the record,
+    // then the painting (the queued replot and the repaint), with the lines
+    // drawn in strips and, in alternate turns, each as one polyline.
     {
         r->tabRecords->setCurrentIndex(0);
-        std::vector<double> data, paint;
-        for (int i = 0; i < 10; ++i) {
+        QCoreApplication::processEvents();
+        std::vector<double> data, paint[2];
+        for (int i = 0; i < 20; ++i) {
+            const bool strips = i % 2 == 0;
+            r->plotTrend->setLinesInStrips(strips);
             const std::int64_t c0 = bench::cpuNs();
             r->plotTrend->refresh(w.recorder->readings());
             const std::int64_t c1 = bench::cpuNs();
-            r->plotTrend->replot(QCustomPlot::rpImmediateRefresh);
             QCoreApplication::processEvents();
             data.push_back(double(c1 - c0) / 1e6);
-            paint.push_back(double(bench::cpuNs() - c1) / 1e6);
+            paint[strips].push_back(double(bench::cpuNs() - c1) / 1e6);
         }
-        bench::row(b, "one redraw of the hour: points from the record / painting (CPU, medians of 10)",
-                   bench::fmt("%.2f", bench::percentile(data, 50)) + bench::fmt(" / %.2f ms", bench::percentile(paint, 50)),
+        const auto spread = [](const std::vector<double> &v) {
+            return *std::max_element(v.begin(), v.end()) - *std::min_element(v.begin(), v.end());
+        };
+        bench::row(b, "one redraw of the hour: points from the record / painting (CPU, medians of 20 / 10)",
+                   bench::fmt("%.2f", bench::percentile(data, 50)) +
+                       bench::fmt(" / %.2f ms", bench::percentile(paint[1], 50)) +
+                       bench::fmt(" (lines each as one polyline: %.2f ms;", bench::percentile(paint[0], 50)) +
+                       bench::fmt(" spreads %.2f", spread(paint[1])) + bench::fmt(" / %.2f ms)", spread(paint[0])),
                    "-", "info");
+        // The same data drawn both ways: the window's pixels.
+        const auto grabbed = [&](bool strips) {
+            r->plotTrend->setLinesInStrips(strips);
+            r->plotTrend->replot(QCustomPlot::rpImmediateRefresh);
+            return r->grab().toImage();
+        };
+        const QImage whole = grabbed(false), strips = grabbed(true);
+        bench::row(b, "the window drawn with the lines in strips / each as one polyline",
+                   whole == strips ? "the same pixels" : "pixels differ", "the same pixels",
+                   bench::verdict(!whole.isNull() && whole == strips));
     }
     // Open on the chart against closed, in turns of equal length, so that a
     // change of load falls on both.
@@ -340,6 +362,25 @@ int openBench(int seconds)
     w.cmdOneM_Click();
     std::vector<double> openTurns, closedTurns;
     const int turnMs = std::max(3000, seconds * 1000 / 4);
+    // What the records window repaints, and its timers, while open: paint
+    // events per widget of the records window over the open turns.
+    struct Counter : QObject {
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            if (on && o->isWidgetType() && static_cast<QWidget *>(o)->window() == window &&
+                (e->type() == QEvent::Paint || e->type() == QEvent::Timer))
+                ++counts[(e->type() == QEvent::Timer ? "timer " : "") +
+                         (o->objectName().isEmpty() ? std::string(o->metaObject()->className()) : o->objectName().toStdString())];
+            else if (on && e->type() == QEvent::Timer && o->parent() == window)
+                ++counts["timer " + o->objectName().toStdString()];
+            return false;
+        }
+        QWidget *window = nullptr;
+        bool on = false;
+        std::map<std::string, long> counts;
+    } counter;
+    counter.window = r;
+    qApp->installEventFilter(&counter);
     for (int i = 0; i < 6; ++i) {
         const bool open = i % 2 == 1;
         if (open)
@@ -348,10 +389,19 @@ int openBench(int seconds)
             r->close();
         spin(1000);
         const std::int64_t tc0 = bench::cpuNs(), tt0 = bench::nowNs();
+        counter.on = open;
         spin(turnMs);
+        counter.on = false;
+        if (qEnvironmentVariableIsSet("ZPV_BENCH_TURNS")) // CLOCK_MONOTONIC, to split a profile
+            std::fprintf(stderr, "turn %s %.6f %.6f\n", open ? "open" : "closed", double(tt0) / 1e9,
+                         double(bench::nowNs()) / 1e9);
         (open ? openTurns : closedTurns).push_back(double(bench::cpuNs() - tc0) / double(bench::nowNs() - tt0) * 100);
     }
     w.cmdStopOnce_Click();
+    std::string repaints;
+    for (const auto &[name, n] : counter.counts)
+        repaints += (repaints.empty() ? "" : ", ") + name + bench::fmt(" %.1f", double(n) / (3 * turnMs / 1000.0));
+    bench::row(b, "records window open on the chart: paints and timer events a second, by widget", repaints, "-", "info");
     const double openMedian = bench::percentile(openTurns, 50), closedMedian = bench::percentile(closedTurns, 50);
     bench::row(b, "CPU polling at 50 ms, records window open on the chart / closed (medians of 3 turns each)",
                bench::fmt("%.2f", openMedian / closedMedian) + bench::fmt(" (%.2f", openMedian) +

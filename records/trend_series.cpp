@@ -33,33 +33,66 @@ std::size_t firstRowFrom(const ReadingsTable &table, double seconds)
 TrendLine trendLine(const ReadingsTable &table, int station, int row, double x0, double x1, int columns,
                     double gapSeconds)
 {
-    TrendLine line;
-    line.lo = INFINITY;
-    line.hi = -INFINITY;
-    if (table.rows.empty() || !(x1 > x0))
-        return line;
-    MinMaxDecimator d(x0, x1, columns, gapSeconds);
-    std::size_t i = firstRowFrom(table, x0);
-    // The station's last point before the span, to carry the line in.
-    for (std::size_t j = i; j-- > 0;)
-        if (drawn(table.rows[j], station, row)) {
-            i = j;
-            break;
-        }
-    for (; i < table.rows.size() && !d.done(); ++i) {
-        const Reading &r = table.rows[i];
-        if (!drawn(r, station, row))
-            continue;
-        const double x = secondsOf(r.time), y = zpv::rowValue(row, r.registers[std::size_t(row)]);
-        if (x >= x0 && x <= x1) {
-            line.lo = std::min(line.lo, y);
-            line.hi = std::max(line.hi, y);
-        }
-        d.add(x, y);
+    return std::move(trendLines(table, station, 1u << row, x0, x1, columns, gapSeconds)[std::size_t(row)]);
+}
+
+std::array<TrendLine, 3> trendLines(const ReadingsTable &table, int station, unsigned rows, double x0, double x1,
+                                    int columns, double gapSeconds)
+{
+    std::array<TrendLine, 3> lines;
+    for (TrendLine &line : lines) {
+        line.lo = INFINITY;
+        line.hi = -INFINITY;
     }
-    line.points = d.finish();
-    line.lone = d.lonePoints();
-    return line;
+    rows &= 7u;
+    if (table.rows.empty() || !(x1 > x0) || !rows)
+        return lines;
+    std::array<MinMaxDecimator, 3> d{MinMaxDecimator(x0, x1, columns, gapSeconds),
+                                     MinMaxDecimator(x0, x1, columns, gapSeconds),
+                                     MinMaxDecimator(x0, x1, columns, gapSeconds)};
+    const std::size_t from = firstRowFrom(table, x0);
+    // Each row from the station's last point of it before the span, to carry the line in.
+    std::array<std::size_t, 3> start{from, from, from};
+    for (int k = 0; k < 3; ++k)
+        if (rows >> k & 1u)
+            for (std::size_t j = from; j-- > 0;)
+                if (drawn(table.rows[j], station, k)) {
+                    start[std::size_t(k)] = j;
+                    break;
+                }
+    std::size_t i = from;
+    for (int k = 0; k < 3; ++k)
+        if (rows >> k & 1u)
+            i = std::min(i, start[std::size_t(k)]);
+    // Rows still taking points: a line is done once a point past x1 was taken.
+    unsigned taking = rows;
+    for (; i < table.rows.size() && taking; ++i) {
+        const Reading &r = table.rows[i];
+        if (r.verdict != Verdict::Good || (station != kAllStations && r.station != station))
+            continue;
+        const unsigned now = taking & r.written;
+        if (!now)
+            continue;
+        const double x = secondsOf(r.time);
+        for (std::size_t k = 0; k < 3; ++k) {
+            if (!(now >> k & 1u) || i < start[k])
+                continue;
+            const double y = zpv::rowValue(int(k), r.registers[k]);
+            if (x >= x0 && x <= x1) {
+                lines[k].lo = std::min(lines[k].lo, y);
+                lines[k].hi = std::max(lines[k].hi, y);
+            }
+            d[k].add(x, y);
+            if (d[k].done())
+                taking &= ~(1u << k);
+        }
+    }
+    for (std::size_t k = 0; k < 3; ++k)
+        if (rows >> k & 1u) {
+            lines[k].points = d[k].finish();
+            lines[k].lone = d[k].lonePoints();
+        }
+    return lines;
 }
 
 TrendSpan trendSpan(const ReadingsTable &table, int station)

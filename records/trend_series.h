@@ -2,6 +2,7 @@
 #include "records/decimation.h"
 #include "records/readings_record.h"
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -27,6 +28,10 @@ struct TrendLine {
 // joined.
 TrendLine trendLine(const ReadingsTable &table, int station, int row, double x0, double x1, int columns,
                     double gapSeconds);
+// The lines of rows 0, 1 and 2 that `rows` names (bit k: row k), each as
+// trendLine gives it, in one pass over the table; the others stay empty.
+std::array<TrendLine, 3> trendLines(const ReadingsTable &table, int station, unsigned rows, double x0, double x1,
+                                    int columns, double gapSeconds);
 
 // The times of the first and last good reading of the station (or of any).
 struct TrendSpan {

@@ -116,6 +116,67 @@ private slots:
         QCOMPARE(gapSeconds(one.table(), 1, 0), double(INFINITY));
     }
 
+    // The lines taken together in one pass are each the line taken alone,
+    // whatever the rows' reads, stations, verdicts and gaps, in views that
+    // start before some rows' first points and end before the others' last.
+    void linesTogetherAsAlone_data()
+    {
+        QTest::addColumn<double>("x0");
+        QTest::addColumn<double>("x1");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("all, by columns") << 0.0 << 400.0 << 120;
+        QTest::newRow("all, passing through") << 0.0 << 400.0 << 100000;
+        QTest::newRow("inside, by columns") << 83.3 << 211.7 << 90;
+        QTest::newRow("before the relay's points") << 5.0 << 60.0 << 40;
+        QTest::newRow("past every point") << 390.0 << 500.0 << 40;
+    }
+    void linesTogetherAsAlone()
+    {
+        QFETCH(double, x0);
+        QFETCH(double, x1);
+        QFETCH(int, columns);
+        ReadingsRecord record;
+        std::mt19937 rng(7);
+        double t = 1;
+        for (int i = 0; i < 6000; ++i) {
+            t += rng() % 50 == 0 ? 3 + rng() % 20 : 0.05; // now and then an outage
+            // Some reads reach only the humidity onwards, the relay is read from 70 s on
+            // and stops at 300 s, a station answers in between, a few frames are bad.
+            unsigned rows = kAllRows;
+            if (rng() % 9 == 0)
+                rows &= ~1u;
+            if (t < 70 || t > 300)
+                rows &= ~4u;
+            const zpv::Verdict verdict = rng() % 23 == 0 ? zpv::Verdict::CrcWrong : zpv::Verdict::Good;
+            record.add(TimeUs(t * 1e6), rows,
+                       registers(std::uint16_t(2500 + rng() % 40), std::uint16_t(6000 + rng() % 90),
+                                 std::uint16_t(rng() % 4)),
+                       verdict, rng() % 11 == 0 ? 42 : 1);
+        }
+        const ReadingsTable &table = record.table();
+        for (int station : {1, 42, kAllStations}) {
+            const double gap = gapSeconds(table, station, x0);
+            const auto together = trendLines(table, station, 7, x0, x1, columns, gap);
+            for (int row = 0; row < 3; ++row) {
+                const auto alone = trendLines(table, station, 1u << row, x0, x1, columns, gap);
+                const TrendLine &a = together[std::size_t(row)], &b = alone[std::size_t(row)];
+                QCOMPARE(a.points.size(), b.points.size());
+                for (std::size_t i = 0; i < a.points.size(); ++i) {
+                    QCOMPARE(a.points[i].x, b.points[i].x);
+                    QVERIFY(a.points[i].y == b.points[i].y || (std::isnan(a.points[i].y) && std::isnan(b.points[i].y)));
+                }
+                QCOMPARE(xs(a.lone), xs(b.lone));
+                QCOMPARE(a.lo, b.lo);
+                QCOMPARE(a.hi, b.hi);
+                // Only the rows asked for.
+                for (int other = 0; other < 3; ++other)
+                    if (other != row)
+                        QVERIFY(alone[std::size_t(other)].points.empty());
+            }
+            QVERIFY(!together[0].points.empty() || x0 >= 390);
+        }
+    }
+
     void rowNumbers_data()
     {
         QTest::addColumn<QString>("text");

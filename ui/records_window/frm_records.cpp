@@ -213,8 +213,11 @@ QWidget *frmRecords::buildChartTab()
     connect(plotTrend, &TrendChart::followingChanged, chkFollow, &QCheckBox::setChecked);
     // A drag or zoom shows another span: draw what it holds.
     connect(plotTrend->xAxis, qOverload<const QCPRange &>(&QCPAxis::rangeChanged), this, [this] {
-        if (!plotTrend->following())
+        if (!plotTrend->following()) {
             m_shownGeneration = ~std::uint64_t(0);
+            if (tmrRefresh->isActive())
+                tmrRefresh->start(kRefreshMs);
+        }
     });
     connect(cmdSavePng, &QPushButton::clicked, this, [this] {
         const QString path = askSavePath(QStringLiteral("保存图片"), QStringLiteral("曲线.png"),
@@ -533,8 +536,7 @@ void frmRecords::showEvent(QShowEvent *e)
     QWidget::showEvent(e);
     m_sinceStats.invalidate();
     m_shownGeneration = ~std::uint64_t(0);
-    refresh();
-    tmrRefresh->start();
+    refresh(); // and starts the timer
 }
 
 void frmRecords::hideEvent(QHideEvent *e)
@@ -544,6 +546,30 @@ void frmRecords::hideEvent(QHideEvent *e)
 }
 
 void frmRecords::refresh()
+{
+    showChanges();
+    planNextRefresh();
+}
+
+void frmRecords::planNextRefresh()
+{
+    if (!isVisible())
+        return;
+    int ms = kRefreshMs;
+    if (tabRecords->currentIndex() == 0) {
+        // On the chart nothing changes between the statistics' second and
+        // the chart's next redraw: no need to look sooner.
+        const int stats = m_sinceStats.isValid() ? kStatsMs - int(m_sinceStats.elapsed()) : 0;
+        ms = std::clamp(std::min(stats, plotTrend->msUntilDue(m_recorder.readings())), kRefreshMs, kStatsMs);
+    }
+    // A longer wait comes when due, not early (a coarse timer may come 5 %
+    // early, and would look before anything is due); the short one shares
+    // its wake-ups with the other coarse timers.
+    tmrRefresh->setTimerType(ms > kRefreshMs ? Qt::PreciseTimer : Qt::CoarseTimer);
+    tmrRefresh->start(ms);
+}
+
+void frmRecords::showChanges()
 {
     // The warning follows the polling timer, which records nothing: look each
     // time, but retell the counts once a second at most.

@@ -51,7 +51,8 @@ public:
     QLabel *lblSaveState = nullptr;
     QPushButton *cmdCancelSave = nullptr; // shown while a save runs
 
-    // Redraws at most this often while shown.
+    // Redraws at most this often while shown; on the chart it wakes only
+    // when the statistics or the chart are due.
     QTimer *tmrRefresh = nullptr;
     static constexpr int kRefreshMs = 100;
 
@@ -81,6 +82,8 @@ private:
     QWidget *buildReadingsTab();
     QGroupBox *buildStats();
     void refreshStats();
+    void showChanges();
+    void planNextRefresh();
     void applyReplyTimeout();
     void refreshStations();
     void refreshReadings();

@@ -3,6 +3,7 @@
 #include "codec/register_map.h"
 #include "records/decimation.h"
 #include "records/trend_series.h"
+#include "strip_polyline.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +20,38 @@ const QColor kMoreTemperatures[] = {QColor(0xFF, 0x7F, 0x0E), QColor(0x8C, 0x56,
                                     QColor(0xBC, 0xBD, 0x22)};
 const QColor kMoreHumidities[] = {QColor(0x17, 0xBE, 0xCF), QColor(0x94, 0x67, 0xBD), QColor(0x7F, 0x7F, 0x7F),
                                   QColor(0x39, 0x3B, 0x79)};
+
+// A graph whose line is drawn in strips (see drawPolylineInStrips): the
+// same pixels for a fraction of the time.
+class StripGraph : public QCPGraph {
+public:
+    StripGraph(QCPAxis *key, QCPAxis *value, const bool &strips) : QCPGraph(key, value), m_strips(strips) {}
+
+protected:
+    void drawLinePlot(QCPPainter *painter, const QVector<QPointF> &lines) const override
+    {
+        // The library's own drawing wherever it does more than draw polylines.
+        if (!m_strips || mParentPlot->plottingHints().testFlag(QCP::phFastPolylines) ||
+            painter->modes().testFlag(QCPPainter::pmVectorized) || qFuzzyCompare(painter->pen().widthF(), 1.0)) {
+            QCPGraph::drawLinePlot(painter, lines);
+            return;
+        }
+        if (painter->pen().style() == Qt::NoPen || painter->pen().color().alpha() == 0)
+            return;
+        applyDefaultAntialiasingHint(painter);
+        // Broken where a point is not a number, as the chart library does.
+        int start = 0;
+        for (int i = 0; i < lines.size(); ++i)
+            if (qIsNaN(lines[i].y()) || qIsNaN(lines[i].x()) || qIsInf(lines[i].y())) {
+                drawPolylineInStrips(*painter, lines.constData() + start, i - start);
+                start = i + 1;
+            }
+        drawPolylineInStrips(*painter, lines.constData() + start, int(lines.size()) - start);
+    }
+
+private:
+    const bool &m_strips;
+};
 
 QColor temperatureColour(std::size_t i) { return i == 0 ? kTemperature : kMoreTemperatures[(i - 1) % 4]; }
 QColor humidityColour(std::size_t i) { return i == 0 ? kHumidity : kMoreHumidities[(i - 1) % 4]; }
@@ -213,10 +246,10 @@ void TrendChart::showStations(const std::vector<int> &stations)
     for (std::size_t i = 0; i < stations.size(); ++i) {
         StationGraphs s;
         s.station = stations[i];
-        s.temperature = addGraph(xAxis, yAxis);
+        s.temperature = new StripGraph(xAxis, yAxis, m_strips);
         s.temperature->setName(stationName(s.station) + registerName(zpv::kRowTemperature));
         s.temperature->setPen(QPen(temperatureColour(i), 1.5));
-        s.humidity = addGraph(xAxis, yAxis2);
+        s.humidity = new StripGraph(xAxis, yAxis2, m_strips);
         s.humidity->setName(stationName(s.station) + registerName(zpv::kRowHumidity));
         s.humidity->setPen(QPen(humidityColour(i), 1.5));
         s.temperatureLone = loneGraph(this, xAxis, yAxis, temperatureColour(i));
@@ -251,6 +284,13 @@ int TrendChart::redrawIntervalMs(const ReadingsRecord &record) const
     }
     const double perColumnMs = span * 1000.0 / std::max(1, axisRect()->width());
     return int(std::clamp(perColumnMs, 100.0, 5000.0));
+}
+
+int TrendChart::msUntilDue(const ReadingsRecord &record) const
+{
+    if (!m_sinceRefresh.isValid())
+        return 0;
+    return int(std::max<qint64>(0, redrawIntervalMs(record) - m_sinceRefresh.elapsed()));
 }
 
 bool TrendChart::refreshIfDue(const ReadingsRecord &record)
@@ -305,25 +345,28 @@ void TrendChart::refresh(const ReadingsRecord &record)
     xAxis->setTickLabels(!empty);
     const double x0 = xAxis->range().lower, x1 = xAxis->range().upper;
     const int columns = std::max(1, axisRect()->width());
+    // The relay and the limits belong to one controller: drawn for one only.
+    const bool one = m_series.size() == 1;
+    const int single = one ? m_series.front().station : kAllStations;
     double tLo = INFINITY, tHi = -INFINITY, hLo = INFINITY, hHi = -INFINITY;
+    TrendLine relay;
     for (const StationGraphs &s : m_series) {
         const double gap = gapSeconds(table, s.station, x0);
-        const TrendLine t = trendLine(table, s.station, 0, x0, x1, columns, gap);
-        const TrendLine h = trendLine(table, s.station, 1, x0, x1, columns, gap);
+        auto lines = trendLines(table, s.station, one ? 7u : 3u, x0, x1, columns, gap);
+        const TrendLine &t = lines[0], &h = lines[1];
         setLine(s.temperature, s.temperatureLone, t);
         setLine(s.humidity, s.humidityLone, h);
         tLo = std::min(tLo, t.lo);
         tHi = std::max(tHi, t.hi);
         hLo = std::min(hLo, h.lo);
         hHi = std::max(hHi, h.hi);
+        if (one)
+            relay = std::move(lines[2]);
     }
-    // The relay and the limits belong to one controller: drawn for one only.
-    const bool one = m_series.size() == 1;
-    const int single = one ? m_series.front().station : kAllStations;
     m_relay->setVisible(one);
     m_relay->setName(one ? stationName(single) + registerName(zpv::kRowRelays) : registerName(zpv::kRowRelays));
     if (one) {
-        setLine(m_relay, m_relayLone, trendLine(table, single, 2, x0, x1, columns, gapSeconds(table, single, x0)));
+        setLine(m_relay, m_relayLone, relay);
         m_relay->addToLegend();
     } else {
         m_relay->data()->clear();

@@ -35,6 +35,8 @@ public:
     // nothing visible from redrawing for every reading. True when it drew.
     bool refreshIfDue(const zpv::rec::ReadingsRecord &record);
     int redrawIntervalMs(const zpv::rec::ReadingsRecord &record) const;
+    // How long until refreshIfDue would draw again (0: now).
+    int msUntilDue(const zpv::rec::ReadingsRecord &record) const;
 
     // The chart as a picture with a caption line above it (the date, port
     // and station it shows), for saving.
@@ -54,6 +56,10 @@ public:
     const QCPGraph *temperatureGraph() const { return m_series.empty() ? nullptr : m_series.front().temperature; }
     // The temperature lines, one per station drawn, with the station's number.
     std::vector<std::pair<int, const QCPGraph *>> temperatureGraphs() const;
+    // The lines drawn in strips (the default) or each as one polyline; the
+    // pixels are the same.
+    void setLinesInStrips(bool on) { m_strips = on; }
+
     // Points marked because they stand alone (temperature and humidity).
     int lonePointsShown() const;
 
@@ -81,5 +87,6 @@ private:
     int m_station = zpv::rec::kAllStations;
     bool m_following = true;
     bool m_settingRange = false;
+    bool m_strips = true;
     QElapsedTimer m_sinceRefresh;
 };

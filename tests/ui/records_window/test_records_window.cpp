@@ -619,6 +619,86 @@ private slots:
         QCOMPARE(plot->xAxis->range().size(), 600.0);
     }
 
+    // The lines are drawn in strips for speed: the chart on screen and as
+    // saved looks exactly as with each line drawn as one polyline, across
+    // a break in the line too.
+    void chartLooksTheSameInStrips()
+    {
+        Fixture f;
+        f.r->resize(900, 600);
+        f.r->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.r));
+        for (int i = 0; i < 7200; ++i) { // an hour at 500 ms, without readings for a minute in it
+            if (i < 3000 || i > 3120)
+                poll(f, i * 500.0, kReply,
+                     QString::number(25 + 1.5 * std::sin(i / 76.4) + 0.2 * std::sin(i / 11.8) + (i % 5) * 0.01, 'f', 2));
+        }
+        f.r->cboSpan->setCurrentIndex(2); // the last hour
+        TrendChart *plot = f.r->plotTrend;
+        QVERIFY(plot->temperatureGraph()->dataCount() > 200);
+        // One station: its relay state is drawn too.
+        const QCPGraph *relay = nullptr;
+        for (int i = 0; i < plot->graphCount(); ++i)
+            if (plot->graph(i)->name() == QStringLiteral("站号 1 继电状态"))
+                relay = plot->graph(i);
+        QVERIFY(relay && relay->visible() && relay->dataCount() > 0);
+        const auto drawn = [&](bool strips) {
+            plot->setLinesInStrips(strips);
+            plot->replot(QCustomPlot::rpImmediateRefresh);
+            return std::make_pair(plot->grab().toImage(), plot->toPixmap().toImage());
+        };
+        const auto whole = drawn(false), strips = drawn(true);
+        QVERIFY(!whole.first.isNull() && !whole.second.isNull());
+        QCOMPARE(strips.first, whole.first);
+        QCOMPARE(strips.second, whole.second);
+    }
+
+    // While shown the window looks again no later than the statistics (once
+    // a second) or the chart (a pixel column's time) are due, and at once
+    // after a drag; the other tabs ten times a second; hidden, never.
+    void looksAgainWhenDue()
+    {
+        Fixture f;
+        f.r->resize(900, 600);
+        f.r->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.r));
+        for (int i = 0; i < 7200; ++i) // an hour at 500 ms
+            poll(f, i * 500.0, kReply);
+        TrendChart *plot = f.r->plotTrend;
+        f.r->cboSpan->setCurrentIndex(0); // a minute: a column is under 100 ms
+        f.r->refresh();
+        QVERIFY(f.r->tmrRefresh->isActive());
+        QCOMPARE(f.r->tmrRefresh->interval(), frmRecords::kRefreshMs);
+        f.r->cboSpan->setCurrentIndex(1); // ten minutes: a column is under a second
+        f.r->refresh();
+        const int column = plot->redrawIntervalMs(f.recorder.readings());
+        QVERIFY(column > frmRecords::kRefreshMs && column < 1000);
+        QVERIFY2(f.r->tmrRefresh->interval() <= column, qPrintable(QString::number(f.r->tmrRefresh->interval())));
+        // Some time later, before either is due, the wait is what remains.
+        QElapsedTimer since;
+        since.start();
+        QTest::qWait(300);
+        const qint64 waited = since.elapsed();
+        poll(f, 7200 * 500.0, kReply);
+        f.r->refresh();
+        QVERIFY2(f.r->tmrRefresh->interval() <= std::max<qint64>(frmRecords::kRefreshMs, column - waited),
+                 qPrintable(QStringLiteral("%1 after %2 ms").arg(f.r->tmrRefresh->interval()).arg(waited)));
+        f.r->cboSpan->setCurrentIndex(2); // an hour: a column is some seconds
+        poll(f, 7201 * 500.0, kReply);
+        f.r->refresh();
+        QVERIFY(plot->redrawIntervalMs(f.recorder.readings()) > 1000);
+        QVERIFY2(f.r->tmrRefresh->interval() <= 1000 && f.r->tmrRefresh->interval() >= frmRecords::kRefreshMs,
+                 qPrintable(QString::number(f.r->tmrRefresh->interval())));
+        plot->xAxis->setRange(1e9 + 100, 1e9 + 200); // a drag
+        QCOMPARE(f.r->tmrRefresh->interval(), frmRecords::kRefreshMs);
+        f.r->tabRecords->setCurrentIndex(1);
+        QCOMPARE(f.r->tmrRefresh->interval(), frmRecords::kRefreshMs);
+        f.r->close();
+        QVERIFY(!f.r->tmrRefresh->isActive());
+        f.r->refresh();
+        QVERIFY(!f.r->tmrRefresh->isActive());
+    }
+
     // Following keeps the newest reading at the right edge of the chosen
     // span; a drag stops following; choosing a span follows again.
     void chartSpansAndFollowing()
