@@ -336,6 +336,15 @@ private slots:
             << QStringList{at(0, "S", read), at(12, "R", QStringLiteral("11 22 33 ") + reply)}
             << 1 << QStringLiteral("噪声 3 字节 · 偏移 3 处是完整正确的应答：") + good + QStringLiteral(" · 应答 12.0 ms")
             << true << QStringLiteral("噪声");
+        QTest::newRow("one noise byte first")
+            << QStringList{at(0, "S", read), at(12, "R", QStringLiteral("AA ") + reply)}
+            << 1 << QStringLiteral("噪声 1 字节 · 偏移 1 处是完整正确的应答：") + good + QStringLiteral(" · 应答 12.0 ms")
+            << true << QStringLiteral("噪声");
+        // Another station's whole reply behind noise is no reply at an offset.
+        QTest::newRow("noise, then another station")
+            << QStringList{at(0, "S", read), at(12, "R", QStringLiteral("11 22 07 03 04 09 E6 17 70 70 4C"))}
+            << 1 << QStringLiteral("站号 17 · 22 其他功能 · CRC 错误 · 站号不符 · 应答 12.0 ms") << true
+            << QStringLiteral("CRC 错误");
         // A write's exception reply while a read waits: paired with the write.
         QTest::newRow("write refused while a read waits")
             << QStringList{at(0, "S", read), at(10, "S", QStringLiteral("01 06 0A 03 00 01 BB D2")),
