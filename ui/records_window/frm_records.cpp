@@ -1,5 +1,7 @@
 #include "frm_records.h"
 
+#include "measured_label.h"
+
 #include "records/csv_writer.h"
 #include "records/line_time.h"
 #include "records/reply_timeout.h"
@@ -332,7 +334,8 @@ QGroupBox *frmRecords::buildStats()
 {
     fraStats = named(new QGroupBox(QStringLiteral("线路统计（本次循环）")), "fraStats");
     auto *v = new QVBoxLayout(fraStats);
-    lblStats = named(new QLabel, "lblStats");
+    // Its text changes every second while polling: measured once, not laid out six times.
+    lblStats = named(new MeasuredLabel, "lblStats");
     lblStats->setTextInteractionFlags(Qt::TextSelectableByMouse);
     // Opaque, so a changed count repaints the label and not the frame beneath.
     lblStats->setAutoFillBackground(true);
