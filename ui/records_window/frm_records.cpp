@@ -1,7 +1,5 @@
 #include "frm_records.h"
 
-#include "measured_label.h"
-
 #include "records/csv_writer.h"
 #include "records/line_time.h"
 #include "records/reply_timeout.h"
@@ -334,8 +332,7 @@ QGroupBox *frmRecords::buildStats()
 {
     fraStats = named(new QGroupBox(QStringLiteral("线路统计（本次循环）")), "fraStats");
     auto *v = new QVBoxLayout(fraStats);
-    // Its text changes every second while polling: measured once, not laid out six times.
-    lblStats = named(new MeasuredLabel, "lblStats");
+    lblStats = named(new QLabel, "lblStats");
     lblStats->setTextInteractionFlags(Qt::TextSelectableByMouse);
     // Opaque, so a changed count repaints the label and not the frame beneath.
     lblStats->setAutoFillBackground(true);
