@@ -661,7 +661,9 @@ void frmRecords::refreshStats()
     else if (s.endedAt)
         run = QStringLiteral("循环已于 %1 停止，以下为该次循环的统计").arg(clock(*s.endedAt));
     else if (s.pausedAt)
-        run = QStringLiteral("循环自 %1 起因查找设备暂停，以下为暂停前的统计").arg(clock(*s.pausedAt));
+        run = QStringLiteral("循环自 %1 起因%2暂停，以下为暂停前的统计")
+                  .arg(clock(*s.pausedAt),
+                       s.pausedBy == LineStats::Holder::Rack ? QStringLiteral("多站巡检") : QStringLiteral("查找设备"));
     else if (m_recorder.pollingPeriodMs() > 0)
         run = QStringLiteral("循环进行中");
     else
