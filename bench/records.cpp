@@ -33,6 +33,9 @@
 #include <QProcess>
 #include <QEventLoop>
 #include <QImage>
+#include <QLabel>
+#include <QBoxLayout>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -361,9 +364,12 @@ int openBench(int seconds)
     w.txtTimerSet->setText(QString::number(kPeriodMs));
     w.cmdOneM_Click();
     std::vector<double> openTurns, closedTurns;
-    const int turnMs = std::max(3000, seconds * 1000 / 4);
-    // A turn sees one or two of the chart's redraws (one a pixel column's
-    // time), so five turns a side, for a median that a turn's luck moves less.
+    // The chart redraws once a pixel column's time: a turn of whole columns
+    // holds as many redraws wherever it starts, where one of 7.5 s held one
+    // or two by luck. Five turns a side.
+    const int columnsPerTurn = redrawMs > 0 ? (std::max(3000, seconds * 1000 / 4) + redrawMs - 1) / redrawMs : 0;
+    const int turnMs = columnsPerTurn > 0 && columnsPerTurn * redrawMs <= 20000 ? columnsPerTurn * redrawMs
+                                                                                 : std::max(3000, seconds * 1000 / 4);
     constexpr int kTurnsEach = 5;
     // What the records window repaints, and its timers, while open: paint
     // events per widget of the records window over the open turns.
@@ -407,9 +413,60 @@ int openBench(int seconds)
     bench::row(b, "records window open on the chart: paints and timer events a second, by widget", repaints, "-", "info");
     const double openMedian = bench::percentile(openTurns, 50), closedMedian = bench::percentile(closedTurns, 50);
     bench::row(b, "CPU polling at 50 ms, records window open on the chart / closed (medians of 5 turns each)",
-               bench::fmt("%.2f", openMedian / closedMedian) + bench::fmt(" (%.2f", openMedian) +
+               bench::fmt("%.2f", openMedian / closedMedian) + bench::fmt(" [turns of %.1f s]", turnMs / 1000.0) + bench::fmt(" (%.2f", openMedian) +
                    bench::fmt(" / %.2f %% of one core)", closedMedian) + (onX ? "" : " (not on X)"),
                "<= 1.10 on X", bench::verdict(onX && openMedian <= 1.10 * closedMedian));
+    // A change of the statistics as polling makes it (the counts' line),
+    // the text against a selectable label in its place, in rounds of 40
+    // changes 20 ms apart taking turns with rounds of no change, whose CPU
+    // is taken off; the refresh timer held still meanwhile.
+    {
+        auto *label = new QLabel;
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        label->setAutoFillBackground(true);
+        static_cast<QBoxLayout *>(r->fraStats->layout())->insertWidget(0, label);
+        label->hide();
+        r->tmrRefresh->stop();
+        const auto textOf = [](int n) {
+            return QStringLiteral("循环进行中\n请求 %1　应答 %1　缺失应答 0　CRC 错误 0　异常应答 0　站号不符 0　噪声 0　"
+                                  "迟到或不确定 0\n实际周期 平均 50.0 ms　最小 49.8 ms　最大 50.3 ms　　应答时间 中位数 "
+                                  "3.1 ms　最大 7.0 ms")
+                .arg(n);
+        };
+        r->lblStats->setText(textOf(0));
+        label->setText(textOf(0));
+        std::vector<double> costs[3]; // ours, the label's, none
+        int n = 0;
+        for (int round = 0; round < 15; ++round) {
+            const int kind = round % 3;
+            r->lblStats->setVisible(kind != 1);
+            label->setVisible(kind == 1);
+            spin(300);
+            const std::int64_t c0 = bench::cpuNs();
+            for (int i = 0; i < 40; ++i) {
+                ++n;
+                if (kind == 0)
+                    r->lblStats->setText(textOf(10000 + n));
+                else if (kind == 1)
+                    label->setText(textOf(10000 + n));
+                spin(20);
+            }
+            costs[kind].push_back(double(bench::cpuNs() - c0) / 40 / 1000);
+        }
+        const double none = bench::percentile(costs[2], 50);
+        const double ours = bench::percentile(costs[0], 50) - none, theirs = bench::percentile(costs[1], 50) - none;
+        const auto spread = [](std::vector<double> v) {
+            return *std::max_element(v.begin(), v.end()) - *std::min_element(v.begin(), v.end());
+        };
+        bench::row(b, "a change of the statistics, CPU: ours / a selectable label in its place (medians of 5 rounds)",
+                   bench::fmt("%.0f", ours) + bench::fmt(" / %.0f us", theirs) +
+                       bench::fmt(" (spreads %.0f", spread(costs[0])) + bench::fmt(", %.0f us", spread(costs[1])) +
+                       bench::fmt("; idle %.0f us a change's time)", none),
+                   "-", "info");
+        delete label;
+        r->lblStats->show();
+        r->refresh();
+    }
     const long rss2 = bench::vmRssKb();
     bench::row(b, "RSS: before history / with 2 h / after the open run",
                std::to_string(rss0) + " / " + std::to_string(rss1) + " / " + std::to_string(rss2) + " KiB", "-",

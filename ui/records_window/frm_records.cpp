@@ -1,5 +1,7 @@
 #include "frm_records.h"
 
+#include "selectable_text.h"
+
 #include "records/csv_writer.h"
 #include "records/line_time.h"
 #include "records/reply_timeout.h"
@@ -332,10 +334,9 @@ QGroupBox *frmRecords::buildStats()
 {
     fraStats = named(new QGroupBox(QStringLiteral("线路统计（本次循环）")), "fraStats");
     auto *v = new QVBoxLayout(fraStats);
-    lblStats = named(new QLabel, "lblStats");
-    lblStats->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    // Opaque, so a changed count repaints the label and not the frame beneath.
-    lblStats->setAutoFillBackground(true);
+    // The counts change every second while polling: only the lines that
+    // changed are laid out again, and the window only when their size does.
+    lblStats = named(new SelectableText, "lblStats");
     v->addWidget(lblStats);
     auto *timeoutRow = new QHBoxLayout;
     timeoutRow->addWidget(named(new QLabel(QStringLiteral("应答超时(毫秒)")), "lblReplyTimeout"));

@@ -2,6 +2,8 @@
 #include <QElapsedTimer>
 #include <QWidget>
 
+#include "selectable_text.h"
+
 #include <cstdint>
 
 class BackgroundSave;
@@ -46,7 +48,8 @@ public:
     QPushButton *cmdSaveData = nullptr, *cmdRecordFile = nullptr;
     // Line statistics
     QGroupBox *fraStats = nullptr;
-    QLabel *lblStats = nullptr, *lblLineWarning = nullptr;
+    SelectableText *lblStats = nullptr;
+    QLabel *lblLineWarning = nullptr;
     QLineEdit *txtReplyTimeout = nullptr;
     QLabel *lblSaveState = nullptr;
     QPushButton *cmdCancelSave = nullptr; // shown while a save runs
