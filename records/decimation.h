@@ -27,8 +27,10 @@ public:
     void add(double x, double y, long column)
     {
         // Most points fall inside the column being gathered, after the last
-        // without a gap: they only move its lowest or highest point.
-        if (m_gathering && x >= m_x0 && x <= m_x1 && column == m_column && !(x - m_last.x > m_gap)) {
+        // without a gap and not past x1: they only move its lowest or highest
+        // point. That column holds a point of the span, so a point before the
+        // span (column -1) is never one of them.
+        if (m_gathering && column == m_column && x <= m_x1 && !(x - m_last.x > m_gap)) {
             ++m_segmentCount;
             m_last = {x, y};
             gather({x, y});

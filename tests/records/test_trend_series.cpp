@@ -73,6 +73,7 @@ private slots:
         QTest::addColumn<int>("columns");
         QTest::newRow("passing through") << 100000;
         QTest::newRow("by columns") << 50;
+        QTest::newRow("all in one column") << 1;
     }
 
     void gapsBreakTheLine()
@@ -261,6 +262,29 @@ private slots:
         QCOMPARE(out.front().x, 0.0);
         QCOMPARE(out.back().x, 71999 * 0.05);
         QCOMPARE(out[1].x, 29999 * 0.05); // the step up stays where it was
+    }
+
+    // One point either side of the span carries the line to its edge, also
+    // when points fall on the edges, and nothing beyond that point is taken.
+    void decimationStopsOnePointPastTheSpan_data()
+    {
+        QTest::addColumn<int>("columns");
+        QTest::newRow("passing through") << 100;
+        QTest::newRow("by columns") << 2;
+    }
+    void decimationStopsOnePointPastTheSpan()
+    {
+        QFETCH(int, columns);
+        std::deque<double> t, v;
+        for (int i = 0; i <= 40; ++i) {
+            t.push_back(i);
+            v.push_back(i % 2 ? i : -i);
+        }
+        const auto out = decimateMinMax(t, v, 10, 30, columns);
+        QVERIFY(out.size() >= 4);
+        QCOMPARE(out.front().x, 9.0);
+        QCOMPARE(out.back().x, 31.0);
+        QCOMPARE(out.back().y, 31.0);
     }
 
     void decimationPassesFewPoints()
