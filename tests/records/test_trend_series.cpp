@@ -178,6 +178,35 @@ private slots:
         }
     }
 
+    // A reading stamped before the span among those of the span (the wall
+    // clock stepped back and forth): the line still goes through its points
+    // in the order they were read.
+    void clockStepKeepsTheReadOrder_data()
+    {
+        QTest::addColumn<int>("columns");
+        QTest::newRow("passing through") << 1000;
+        QTest::newRow("by columns") << 2;
+    }
+    void clockStepKeepsTheReadOrder()
+    {
+        QFETCH(int, columns);
+        ReadingsRecord record;
+        std::vector<TimeUs> times;
+        for (int i = 0; i <= 300; ++i) // 100 s to 115 s, with one reading stamped 90 s after 110 s
+            times.push_back(i == 201 ? 90'000'000 : TimeUs(100'000'000 + (i < 201 ? i : i - 1) * 50'000));
+        for (std::size_t i = 0; i < times.size(); ++i)
+            record.add(times[i], kAllRows, registers(std::uint16_t(2000 + i), 6000, 0));
+        const TrendLine line = trendLine(record.table(), 1, 0, 100, 120, columns, INFINITY);
+        std::vector<std::size_t> order;
+        for (const Point &p : line.points) {
+            const auto at = std::find(times.begin(), times.end(), TimeUs(std::llround(p.x * 1e6)));
+            QVERIFY(at != times.end());
+            order.push_back(std::size_t(at - times.begin()));
+        }
+        QVERIFY(std::is_sorted(order.begin(), order.end()));
+        QVERIFY(std::find(order.begin(), order.end(), std::size_t(201)) != order.end());
+    }
+
     void rowNumbers_data()
     {
         QTest::addColumn<QString>("text");
