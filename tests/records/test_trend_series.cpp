@@ -314,6 +314,17 @@ private slots:
         QCOMPARE(out.front().x, 9.0);
         QCOMPARE(out.back().x, 31.0);
         QCOMPARE(out.back().y, 31.0);
+        // Once past the span, later points change nothing, wherever they fall.
+        MinMaxDecimator d(10, 30, columns);
+        for (std::size_t i = 0; i < t.size(); ++i)
+            d.add(t[i], v[i]);
+        QVERIFY(d.done());
+        d.add(30, 1000);
+        d.add(20, -1000);
+        const auto again = d.finish();
+        QCOMPARE(xs(again), xs(out));
+        for (std::size_t i = 0; i < out.size(); ++i)
+            QCOMPARE(again[i].y, out[i].y);
     }
 
     void decimationPassesFewPoints()
