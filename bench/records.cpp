@@ -362,6 +362,9 @@ int openBench(int seconds)
     w.cmdOneM_Click();
     std::vector<double> openTurns, closedTurns;
     const int turnMs = std::max(3000, seconds * 1000 / 4);
+    // A turn sees one or two of the chart's redraws (one a pixel column's
+    // time), so five turns a side, for a median that a turn's luck moves less.
+    constexpr int kTurnsEach = 5;
     // What the records window repaints, and its timers, while open: paint
     // events per widget of the records window over the open turns.
     struct Counter : QObject {
@@ -381,7 +384,7 @@ int openBench(int seconds)
     } counter;
     counter.window = r;
     qApp->installEventFilter(&counter);
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 2 * kTurnsEach; ++i) {
         const bool open = i % 2 == 1;
         if (open)
             w.cmdRecords_Click();
@@ -400,10 +403,10 @@ int openBench(int seconds)
     w.cmdStopOnce_Click();
     std::string repaints;
     for (const auto &[name, n] : counter.counts)
-        repaints += (repaints.empty() ? "" : ", ") + name + bench::fmt(" %.1f", double(n) / (3 * turnMs / 1000.0));
+        repaints += (repaints.empty() ? "" : ", ") + name + bench::fmt(" %.1f", double(n) / (kTurnsEach * turnMs / 1000.0));
     bench::row(b, "records window open on the chart: paints and timer events a second, by widget", repaints, "-", "info");
     const double openMedian = bench::percentile(openTurns, 50), closedMedian = bench::percentile(closedTurns, 50);
-    bench::row(b, "CPU polling at 50 ms, records window open on the chart / closed (medians of 3 turns each)",
+    bench::row(b, "CPU polling at 50 ms, records window open on the chart / closed (medians of 5 turns each)",
                bench::fmt("%.2f", openMedian / closedMedian) + bench::fmt(" (%.2f", openMedian) +
                    bench::fmt(" / %.2f %% of one core)", closedMedian) + (onX ? "" : " (not on X)"),
                "<= 1.10 on X", bench::verdict(onX && openMedian <= 1.10 * closedMedian));

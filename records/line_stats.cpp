@@ -23,11 +23,13 @@ void LineStats::lineLost(TimeUs t)
     end(t);
 }
 
-void LineStats::interrupt(TimeUs t, bool runGoing)
+void LineStats::interrupt(TimeUs t, bool runGoing, Holder by)
 {
     m_havePeriod = false;
-    if (runGoing && !m_ended)
+    if (runGoing && !m_ended) {
         m_pausedAt = t;
+        m_pausedBy = by;
+    }
 }
 
 bool LineStats::ownRequest(const TrafficEntry &e) const
@@ -114,6 +116,7 @@ LineStats::Summary LineStats::summary() const
     s.endedAt = m_ended;
     s.lineLost = m_lost;
     s.pausedAt = m_pausedAt;
+    s.pausedBy = m_pausedBy;
     if (m_periods > 0) {
         s.periodMeanMs = double(m_periodSumUs) / double(m_periods) / 1000.0;
         s.periodMinMs = double(m_periodMinUs) / 1000.0;

@@ -18,10 +18,12 @@ class LineStats {
 public:
     void reset();
     void onRow(const TrafficEntry &e);
-    // The line goes to the controller search at t (the log lets the
-    // requests still waiting go unjudged): the pause is no period of the
-    // run, and a run that was going is paused until its next request.
-    void interrupt(TimeUs t, bool runGoing);
+    // What took the line from the polling run.
+    enum class Holder { Search, Rack };
+    // The line goes to the controller search or a rack run at t (the log
+    // lets the requests still waiting go unjudged): the pause is no period
+    // of the run, and a run that was going is paused until its next request.
+    void interrupt(TimeUs t, bool runGoing, Holder by = Holder::Search);
     // The run ended at t: later requests are not its own.
     void end(TimeUs t);
     // The line was lost at t while polling: the run ends there.
@@ -37,7 +39,8 @@ public:
         std::optional<double> replyMedianMs, replyMaxMs;
         std::optional<TimeUs> endedAt;
         bool lineLost = false;           // the run ended with the line lost
-        std::optional<TimeUs> pausedAt;  // the search holds the line since
+        std::optional<TimeUs> pausedAt;  // the search or a rack run holds the line since
+        Holder pausedBy = Holder::Search; // which of them, while paused
     };
     Summary summary() const;
 
@@ -54,6 +57,7 @@ private:
     bool m_lost = false;
     std::optional<TimeUs> m_firstRequest;
     std::optional<TimeUs> m_pausedAt;
+    Holder m_pausedBy = Holder::Search;
 
     bool m_havePeriod = false;
     TimeUs m_lastRequestTime = 0;

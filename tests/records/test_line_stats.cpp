@@ -314,6 +314,18 @@ private slots:
         QVERIFY(!idle.summary().pausedAt);
         auto played = play({s(0, "S", kRead2), s(10, "R", kReply2), s(20, "I")});
         QCOMPARE(played->stats.summary().pausedAt.value_or(-1), TimeUs(20'000));
+        QCOMPARE(played->stats.summary().pausedBy, LineStats::Holder::Search);
+        {
+            // A rack run pauses it the same way, and is named.
+            auto racked = play({s(0, "S", kRead2), s(10, "R", kReply2)});
+            racked->stats.interrupt(30'000, true, LineStats::Holder::Rack);
+            QCOMPARE(racked->stats.summary().pausedAt.value_or(-1), TimeUs(30'000));
+            QCOMPARE(racked->stats.summary().pausedBy, LineStats::Holder::Rack);
+            // With the run stopped nothing is paused, and the holder is not taken.
+            racked->stats.end(40'000);
+            racked->stats.interrupt(50'000, true, LineStats::Holder::Search);
+            QVERIFY(!racked->stats.summary().pausedAt);
+        }
         played->log.setSearchMarked(false, 500'000);
         const auto read = bytesFromHex(QLatin1String(kRead2));
         played->log.addSent(1'000'000, read.data(), read.size());

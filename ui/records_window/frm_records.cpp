@@ -1,7 +1,5 @@
 #include "frm_records.h"
 
-#include "measured_label.h"
-
 #include "records/csv_writer.h"
 #include "records/line_time.h"
 #include "records/reply_timeout.h"
@@ -334,8 +332,7 @@ QGroupBox *frmRecords::buildStats()
 {
     fraStats = named(new QGroupBox(QStringLiteral("线路统计（本次循环）")), "fraStats");
     auto *v = new QVBoxLayout(fraStats);
-    // Its text changes every second while polling: measured once, not laid out six times.
-    lblStats = named(new MeasuredLabel, "lblStats");
+    lblStats = named(new QLabel, "lblStats");
     lblStats->setTextInteractionFlags(Qt::TextSelectableByMouse);
     // Opaque, so a changed count repaints the label and not the frame beneath.
     lblStats->setAutoFillBackground(true);
@@ -664,7 +661,9 @@ void frmRecords::refreshStats()
     else if (s.endedAt)
         run = QStringLiteral("循环已于 %1 停止，以下为该次循环的统计").arg(clock(*s.endedAt));
     else if (s.pausedAt)
-        run = QStringLiteral("循环自 %1 起因查找设备暂停，以下为暂停前的统计").arg(clock(*s.pausedAt));
+        run = QStringLiteral("循环自 %1 起因%2暂停，以下为暂停前的统计")
+                  .arg(clock(*s.pausedAt),
+                       s.pausedBy == LineStats::Holder::Rack ? QStringLiteral("多站巡检") : QStringLiteral("查找设备"));
     else if (m_recorder.pollingPeriodMs() > 0)
         run = QStringLiteral("循环进行中");
     else

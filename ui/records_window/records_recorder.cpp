@@ -154,7 +154,7 @@ void RecordsRecorder::setRackMarked(bool on)
     flushReceived();
     const TimeUs t = m_clock();
     if (on && !m_log.searchMarked())
-        m_stats.interrupt(t, m_pollingRun);
+        m_stats.interrupt(t, m_pollingRun, LineStats::Holder::Rack);
     m_log.setRackMarked(on, t);
     armTimeouts();
     ++m_generation;

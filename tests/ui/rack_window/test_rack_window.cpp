@@ -17,6 +17,7 @@
 #include "frm_rack.h"
 #include "rack_runner.h"
 #include "rack_texts.h"
+#include "frm_records.h"
 #include "records_recorder.h"
 #include "search_runner.h"
 
@@ -408,6 +409,33 @@ private slots:
         QVERIFY(w.cmdCom->isEnabled());
         const int count = w.lblCounter->text().toInt();
         QVERIFY(QTest::qWaitFor([&] { return w.lblCounter->text().toInt() > count; }, kHangMs));
+    }
+
+    // While a run holds the line the records' statistics of the polling
+    // run say so, and name the rack run, not the search.
+    void statisticsNameTheRack()
+    {
+        Rig rig({"--steady", "--stations", "1,2"});
+        QVERIFY(rig.sim.ok());
+        frmMain &w = *rig.w;
+        w.txtTimerSet->setText(QStringLiteral("200"));
+        w.cmdOneM->click();
+        QVERIFY(QTest::qWaitFor([&] { return w.recorder->stats().summary().requests >= 1; }, kHangMs));
+        w.cmdRecords->click();
+        frmRack *r = openRack(w);
+        r->txtRackStations->setText(QStringLiteral("1-2"));
+        r->txtRackPeriod->setText(QStringLiteral("20"));
+        r->cmdRackStart->click();
+        QVERIFY(QTest::qWaitFor([&] { return r->runner().run().roundsDone() >= 1; }, kHangMs));
+        QVERIFY(w.recorder->stats().summary().pausedAt);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            (w.records->refresh(), w.records->lblStats->text().contains(QStringLiteral("起因多站巡检暂停，以下为暂停前的统计"))),
+            qPrintable(w.records->lblStats->text()), kHangMs);
+        r->close();
+        QVERIFY(QTest::qWaitFor([&] { return !r->running(); }, kHangMs));
+        QVERIFY(QTest::qWaitFor([&] { return !w.recorder->stats().summary().pausedAt; }, kHangMs));
+        QTRY_VERIFY2_WITH_TIMEOUT((w.records->refresh(), w.records->lblStats->text().startsWith(QStringLiteral("循环进行中"))),
+                                  qPrintable(w.records->lblStats->text()), kHangMs);
     }
 
     // The main window's last request may still be answered when a run
