@@ -108,7 +108,6 @@ std::vector<Point> MinMaxDecimator::finish()
         b.breakBefore = false;
         take(b, columnOf(b.p.x));
     }
-    m_gathering = false;
     if (m_segmentCount == 1)
         m_lone.push_back(m_segmentFirst);
     m_segmentCount = 0;
