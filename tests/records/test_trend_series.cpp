@@ -115,12 +115,18 @@ private slots:
         one.add(1'000'000, kAllRows, registers(2534, 6000, 0));
         QCOMPARE(trendLine(one.table(), 1, 0, 0, 2, 100, gapSeconds(one.table(), 1, 0)).lone.size(), std::size_t(1));
         QCOMPARE(gapSeconds(one.table(), 1, 0), double(INFINITY));
-        // A line starts from its last point before the span: a point alone
-        // long before that is not the line's.
+        // A line starts from its last point before the span (not a faulty
+        // reading's nor another station's): a point alone long before that is
+        // not the line's.
         ReadingsRecord early;
         early.add(1'000'000, kAllRows, registers(2534, 6000, 0));
-        for (int i = 0; i < 200; ++i)
+        for (int i = 0; i < 200; ++i) {
+            if (i == 100) {
+                early.add(54'970'000, kAllRows, registers(9000, 9000, 3), zpv::Verdict::CrcWrong);
+                early.add(54'980'000, kAllRows, registers(9000, 9000, 3), zpv::Verdict::Good, 2);
+            }
             early.add(TimeUs(50'000'000 + i * 50'000), kAllRows, registers(std::uint16_t(2500 + i % 3), 6000, 0));
+        }
         for (int row = 0; row < 3; ++row) {
             const TrendLine from = trendLine(early.table(), 1, row, 55, 60, columns, 0.3);
             QVERIFY(from.lone.empty());
