@@ -11,16 +11,7 @@ MinMaxDecimator::MinMaxDecimator(double x0, double x1, int columns, double gap)
 {
 }
 
-long MinMaxDecimator::columnOf(double x) const
-{
-    if (x < m_x0)
-        return -1L;
-    if (x >= m_x1)
-        return long(m_columns);
-    return long((x - m_x0) / m_width);
-}
-
-void MinMaxDecimator::add(double x, double y)
+void MinMaxDecimator::addPoint(double x, double y, long column)
 {
     if (m_after || !(m_x1 > m_x0))
         return;
@@ -41,20 +32,22 @@ void MinMaxDecimator::add(double x, double y)
         // Only the last point before the span counts.
         m_before = t;
         m_haveBefore = true;
+        m_gathering = false;
         return;
     }
     if (m_haveBefore) {
         m_haveBefore = false;
         Taken b = m_before;
         b.breakBefore = false;
-        take(b);
+        take(b, columnOf(b.p.x));
     }
-    take(t);
+    take(t, column);
     if (x > m_x1)
         m_after = true;
+    m_gathering = m_columnMode && m_inColumn && !m_after;
 }
 
-void MinMaxDecimator::take(const Taken &t)
+void MinMaxDecimator::take(const Taken &t, long column)
 {
     if (!m_columnMode) {
         m_waiting.push_back(t);
@@ -64,30 +57,22 @@ void MinMaxDecimator::take(const Taken &t)
         std::vector<Taken> waiting;
         waiting.swap(m_waiting);
         for (const Taken &w : waiting)
-            take(w);
+            take(w, columnOf(w.p.x));
         return;
     }
-    const long col = columnOf(t.p.x);
-    if (m_inColumn && (col != m_column || t.breakBefore))
+    if (m_inColumn && (column != m_column || t.breakBefore))
         emitColumn();
     if (t.breakBefore)
         m_out.push_back({(t.prevX + t.p.x) / 2, std::nan("")});
     if (!m_inColumn) {
         m_inColumn = true;
-        m_column = col;
+        m_column = column;
         m_lo = m_hi = t.p;
         m_loSeq = m_hiSeq = m_seq;
+        ++m_seq;
     } else {
-        if (t.p.y < m_lo.y) {
-            m_lo = t.p;
-            m_loSeq = m_seq;
-        }
-        if (t.p.y >= m_hi.y) { // the last of equal highs: a flat column keeps both its ends
-            m_hi = t.p;
-            m_hiSeq = m_seq;
-        }
+        gather(t.p);
     }
-    ++m_seq;
 }
 
 void MinMaxDecimator::emitColumn()
@@ -121,7 +106,7 @@ std::vector<Point> MinMaxDecimator::finish()
         m_haveBefore = false;
         Taken b = m_before;
         b.breakBefore = false;
-        take(b);
+        take(b, columnOf(b.p.x));
     }
     if (m_segmentCount == 1)
         m_lone.push_back(m_segmentFirst);

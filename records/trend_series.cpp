@@ -11,11 +11,6 @@ namespace {
 
 double secondsOf(TimeUs t) { return double(t) / 1e6; }
 
-bool drawn(const Reading &r, int station, int row)
-{
-    return r.verdict == Verdict::Good && (station == kAllStations || r.station == station) && (r.written >> row & 1u);
-}
-
 bool anyDrawn(const Reading &r, int station)
 {
     return r.verdict == Verdict::Good && (station == kAllStations || r.station == station) && (r.written & 7u);
@@ -50,39 +45,55 @@ std::array<TrendLine, 3> trendLines(const ReadingsTable &table, int station, uns
     std::array<MinMaxDecimator, 3> d{MinMaxDecimator(x0, x1, columns, gapSeconds),
                                      MinMaxDecimator(x0, x1, columns, gapSeconds),
                                      MinMaxDecimator(x0, x1, columns, gapSeconds)};
+    const bool anyStation = station == kAllStations;
+    const auto ofStation = [&](const Reading &r) {
+        return r.verdict == Verdict::Good && (anyStation || r.station == station);
+    };
     const std::size_t from = firstRowFrom(table, x0);
     // Each row from the station's last point of it before the span, to carry the line in.
     std::array<std::size_t, 3> start{from, from, from};
-    for (int k = 0; k < 3; ++k)
-        if (rows >> k & 1u)
-            for (std::size_t j = from; j-- > 0;)
-                if (drawn(table.rows[j], station, k)) {
-                    start[std::size_t(k)] = j;
-                    break;
-                }
+    unsigned looking = rows;
+    for (std::size_t j = from; looking && j-- > 0;) {
+        const Reading &r = table.rows[j];
+        const unsigned found = ofStation(r) ? looking & r.written : 0u;
+        for (std::size_t k = 0; k < 3; ++k)
+            if (found >> k & 1u)
+                start[k] = j;
+        looking &= ~found;
+    }
     std::size_t i = from;
-    for (int k = 0; k < 3; ++k)
+    for (std::size_t k = 0; k < 3; ++k)
         if (rows >> k & 1u)
-            i = std::min(i, start[std::size_t(k)]);
+            i = std::min(i, start[k]);
     // Rows still taking points: a line is done once a point past x1 was taken.
     unsigned taking = rows;
-    for (; i < table.rows.size() && taking; ++i) {
-        const Reading &r = table.rows[i];
-        if (r.verdict != Verdict::Good || (station != kAllStations && r.station != station))
+    // Readings often repeat a register: its number is the one made before.
+    std::array<long, 3> lastRegister{-1, -1, -1};
+    std::array<double, 3> lastValue{};
+    auto it = table.rows.begin() + std::ptrdiff_t(i);
+    for (const auto end = table.rows.end(); it != end && taking; ++it, ++i) {
+        const Reading &r = *it;
+        if (!ofStation(r))
             continue;
         const unsigned now = taking & r.written;
         if (!now)
             continue;
         const double x = secondsOf(r.time);
+        const long column = d[0].columnOf(x);
+        const bool inSpan = x >= x0 && x <= x1;
         for (std::size_t k = 0; k < 3; ++k) {
             if (!(now >> k & 1u) || i < start[k])
                 continue;
-            const double y = zpv::rowValue(int(k), r.registers[k]);
-            if (x >= x0 && x <= x1) {
+            if (r.registers[k] != lastRegister[k]) {
+                lastRegister[k] = r.registers[k];
+                lastValue[k] = zpv::rowValue(int(k), r.registers[k]);
+            }
+            const double y = lastValue[k];
+            if (inSpan) {
                 lines[k].lo = std::min(lines[k].lo, y);
                 lines[k].hi = std::max(lines[k].hi, y);
             }
-            d[k].add(x, y);
+            d[k].add(x, y, column);
             if (d[k].done())
                 taking &= ~(1u << k);
         }

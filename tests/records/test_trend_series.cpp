@@ -73,6 +73,7 @@ private slots:
         QTest::addColumn<int>("columns");
         QTest::newRow("passing through") << 100000;
         QTest::newRow("by columns") << 50;
+        QTest::newRow("all in one column") << 1;
     }
 
     void gapsBreakTheLine()
@@ -114,6 +115,23 @@ private slots:
         one.add(1'000'000, kAllRows, registers(2534, 6000, 0));
         QCOMPARE(trendLine(one.table(), 1, 0, 0, 2, 100, gapSeconds(one.table(), 1, 0)).lone.size(), std::size_t(1));
         QCOMPARE(gapSeconds(one.table(), 1, 0), double(INFINITY));
+        // A line starts from its last point before the span (not a faulty
+        // reading's nor another station's): a point alone long before that is
+        // not the line's.
+        ReadingsRecord early;
+        early.add(1'000'000, kAllRows, registers(2534, 6000, 0));
+        for (int i = 0; i < 200; ++i) {
+            if (i == 100) {
+                early.add(54'970'000, kAllRows, registers(9000, 9000, 3), zpv::Verdict::CrcWrong);
+                early.add(54'980'000, kAllRows, registers(9000, 9000, 3), zpv::Verdict::Good, 2);
+            }
+            early.add(TimeUs(50'000'000 + i * 50'000), kAllRows, registers(std::uint16_t(2500 + i % 3), 6000, 0));
+        }
+        for (int row = 0; row < 3; ++row) {
+            const TrendLine from = trendLine(early.table(), 1, row, 55, 60, columns, 0.3);
+            QVERIFY(from.lone.empty());
+            QCOMPARE(from.points.front().x, 54.95);
+        }
     }
 
     // The lines taken together in one pass are each the line taken alone,
@@ -175,6 +193,35 @@ private slots:
             }
             QVERIFY(!together[0].points.empty() || x0 >= 390);
         }
+    }
+
+    // A reading stamped before the span among those of the span (the wall
+    // clock stepped back and forth): the line still goes through its points
+    // in the order they were read.
+    void clockStepKeepsTheReadOrder_data()
+    {
+        QTest::addColumn<int>("columns");
+        QTest::newRow("passing through") << 1000;
+        QTest::newRow("by columns") << 2;
+    }
+    void clockStepKeepsTheReadOrder()
+    {
+        QFETCH(int, columns);
+        ReadingsRecord record;
+        std::vector<TimeUs> times;
+        for (int i = 0; i <= 300; ++i) // 100 s to 115 s, with one reading stamped 90 s after 110 s
+            times.push_back(i == 201 ? 90'000'000 : TimeUs(100'000'000 + (i < 201 ? i : i - 1) * 50'000));
+        for (std::size_t i = 0; i < times.size(); ++i)
+            record.add(times[i], kAllRows, registers(std::uint16_t(2000 + i), 6000, 0));
+        const TrendLine line = trendLine(record.table(), 1, 0, 100, 120, columns, INFINITY);
+        std::vector<std::size_t> order;
+        for (const Point &p : line.points) {
+            const auto at = std::find(times.begin(), times.end(), TimeUs(std::llround(p.x * 1e6)));
+            QVERIFY(at != times.end());
+            order.push_back(std::size_t(at - times.begin()));
+        }
+        QVERIFY(std::is_sorted(order.begin(), order.end()));
+        QVERIFY(std::find(order.begin(), order.end(), std::size_t(201)) != order.end());
     }
 
     void rowNumbers_data()
@@ -261,6 +308,40 @@ private slots:
         QCOMPARE(out.front().x, 0.0);
         QCOMPARE(out.back().x, 71999 * 0.05);
         QCOMPARE(out[1].x, 29999 * 0.05); // the step up stays where it was
+    }
+
+    // One point either side of the span carries the line to its edge, also
+    // when points fall on the edges, and nothing beyond that point is taken.
+    void decimationStopsOnePointPastTheSpan_data()
+    {
+        QTest::addColumn<int>("columns");
+        QTest::newRow("passing through") << 100;
+        QTest::newRow("by columns") << 2;
+    }
+    void decimationStopsOnePointPastTheSpan()
+    {
+        QFETCH(int, columns);
+        std::deque<double> t, v;
+        for (int i = 0; i <= 40; ++i) {
+            t.push_back(i);
+            v.push_back(i % 2 ? i : -i);
+        }
+        const auto out = decimateMinMax(t, v, 10, 30, columns);
+        QVERIFY(out.size() >= 4);
+        QCOMPARE(out.front().x, 9.0);
+        QCOMPARE(out.back().x, 31.0);
+        QCOMPARE(out.back().y, 31.0);
+        // Once past the span, later points change nothing, wherever they fall.
+        MinMaxDecimator d(10, 30, columns);
+        for (std::size_t i = 0; i < t.size(); ++i)
+            d.add(t[i], v[i]);
+        QVERIFY(d.done());
+        d.add(30, 1000);
+        d.add(20, -1000);
+        const auto again = d.finish();
+        QCOMPARE(xs(again), xs(out));
+        for (std::size_t i = 0; i < out.size(); ++i)
+            QCOMPARE(again[i].y, out[i].y);
     }
 
     void decimationPassesFewPoints()
