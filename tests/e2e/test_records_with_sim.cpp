@@ -89,9 +89,16 @@ private slots:
         MessageCatcher catcher;
         frmMain w(testPortLookup());
         QVERIFY(w.MSComm1->PortOpen());
+        // Stopped as the fifth reply is shown, after the window's own
+        // handling: no request is in flight, so the run's end is the log's
+        // last row.
+        QObject::connect(w.MSComm1, &CommControl::OnComm, &w, [&w] {
+            if (w.recorder->readings().size() == 5 && w.Timer2->isActive())
+                w.cmdStopOnce->click();
+        });
         startPolling(w, 60);
-        QTRY_VERIFY_WITH_TIMEOUT(w.recorder->readings().size() >= 5, kHangMs);
-        w.cmdStopOnce->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.Timer2->isActive(), kHangMs);
+        QCOMPARE(w.recorder->readings().size(), std::size_t(5));
         QVERIFY(!w.records);
 
         w.cmdRecords->click();
