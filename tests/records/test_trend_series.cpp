@@ -66,6 +66,26 @@ private slots:
         QCOMPARE(record.stations(), std::vector<int>({1, 42}));
     }
 
+    // Each line's number comes from its own register, however the registers
+    // repeat across lines; a reading at the span's very end counts in the range.
+    void numbersPerLineAndRangeToTheEnd()
+    {
+        ReadingsRecord record;
+        record.add(1'000'000, kAllRows, registers(2500, 6000, 0));
+        record.add(2'000'000, kAllRows, registers(2500, 2500, 1));
+        record.add(10'000'000, kAllRows, registers(3000, 6000, 0));
+        const auto lines = trendLines(record.table(), kAllStations, 7u, 0, 10, 800, INFINITY);
+        std::vector<double> humidity, temperature;
+        for (const auto &p : lines[1].points)
+            humidity.push_back(p.y);
+        for (const auto &p : lines[0].points)
+            temperature.push_back(p.y);
+        QCOMPARE(humidity, std::vector<double>({60, 25, 60}));
+        QCOMPARE(temperature, std::vector<double>({25, 25, 30}));
+        QCOMPARE(lines[0].hi, 30.0);
+        QCOMPARE(lines[1].lo, 25.0);
+    }
+
     // No line across a gap of more than a few periods; a point between two
     // gaps is listed to be marked. Both in few points and in many a column.
     void gapsBreakTheLine_data()
