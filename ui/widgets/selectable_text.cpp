@@ -1,7 +1,6 @@
 #include "selectable_text.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QContextMenuEvent>
 #include <QEvent>
 #include <QLabel>
 #include <QTextBlock>
@@ -57,8 +56,6 @@ void SelectableText::changeEvent(QEvent *event)
     if (event->type() == QEvent::PaletteChange)
         followPalette();
 }
-
-void SelectableText::contextMenuEvent(QContextMenuEvent *event) { event->ignore(); }
 
 void SelectableText::setText(const QString &text)
 {

@@ -5,7 +5,7 @@
 
 // Lines of plain text the operator can select with the mouse and copy,
 // drawn as a selectable QLabel draws them, pixel for pixel, with the same
-// size hints, focus and cursor, and no menu. A new text changes only the lines that
+// size hints, focus, cursor and menu (none, as a plain text label's). A new text changes only the lines that
 // differ, so an unchanged line keeps its layout, and it asks the window for
 // a new layout only when its size changes: a label lays the whole text out
 // again at every change, several times over for its size hints, and makes
@@ -26,9 +26,6 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
-    // A selectable label offers no menu of its own: the event goes on to
-    // what holds it.
-    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     void followPalette();

@@ -144,6 +144,29 @@ private slots:
         QCOMPARE(look(&p.text), look(p.label.get()));
     }
 
+    // A palette whose text colour is not the window's text colour, set for
+    // the application before both are made and on both afterwards: the text
+    // takes the label's colours.
+    void coloursAsALabel()
+    {
+        const QPalette before = QApplication::palette();
+        QPalette odd = before;
+        odd.setColor(QPalette::Text, Qt::red);
+        odd.setColor(QPalette::WindowText, Qt::blue);
+        odd.setColor(QPalette::Window, QColor(0xFF, 0xF0, 0xC0));
+        QApplication::setPalette(odd);
+        {
+            Pair p(kRunning, QApplication::font());
+            QCOMPARE(look(&p.text), look(p.label.get()));
+            QPalette other = odd;
+            other.setColor(QPalette::WindowText, QColor(0x00, 0x80, 0x00));
+            p.label->setPalette(other);
+            p.text.setPalette(other);
+            QCOMPARE(look(&p.text), look(p.label.get()));
+        }
+        QApplication::setPalette(before);
+    }
+
     // Focus, cursor, the menu, the copy key and the wheel.
     void handledAsALabel()
     {
