@@ -61,7 +61,7 @@ void SelectableText::setText(const QString &text)
 {
     QTextDocument *doc = document();
     const QStringList lines = text.split(QLatin1Char('\n'));
-    if (doc->isEmpty() || doc->blockCount() != lines.size()) {
+    if (doc->blockCount() != lines.size()) {
         setPlainText(text);
     } else {
         QTextBlock block = doc->firstBlock();
