@@ -561,7 +561,14 @@ void TestSimProtocol::deviceArgument()
     QElapsedTimer clock;
     clock.start();
     while (reply.size() < 31 && clock.elapsed() < kHangMs) {
-        QCOMPARE(::write(master, kRead13.constData(), size_t(kRead13.size())), ssize_t(kRead13.size()));
+        // Until the simulator has opened the slave nobody holds the line,
+        // and the master's writes fail with EIO: ask again shortly.
+        const ssize_t written = ::write(master, kRead13.constData(), size_t(kRead13.size()));
+        if (written < 0 && errno == EIO) {
+            QTest::qWait(20);
+            continue;
+        }
+        QCOMPARE(written, ssize_t(kRead13.size()));
         reply += receiveFrom(master, 31 - int(reply.size()), 500);
     }
     QCOMPARE(hex(reply), hex(kDefaults13));
@@ -600,7 +607,14 @@ void TestSimProtocol::deviceHangUp()
     QElapsedTimer clock;
     clock.start();
     while (reply.size() < 31 && clock.elapsed() < kHangMs) {
-        QCOMPARE(::write(master, kRead13.constData(), size_t(kRead13.size())), ssize_t(kRead13.size()));
+        // Until the simulator has opened the slave nobody holds the line,
+        // and the master's writes fail with EIO: ask again shortly.
+        const ssize_t written = ::write(master, kRead13.constData(), size_t(kRead13.size()));
+        if (written < 0 && errno == EIO) {
+            QTest::qWait(20);
+            continue;
+        }
+        QCOMPARE(written, ssize_t(kRead13.size()));
         reply += receiveFrom(master, 31 - int(reply.size()), 500);
     }
     QCOMPARE(hex(reply), hex(kDefaults13));
