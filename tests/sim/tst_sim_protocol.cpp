@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <cstring>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
@@ -561,14 +562,15 @@ void TestSimProtocol::deviceArgument()
     QElapsedTimer clock;
     clock.start();
     while (reply.size() < 31 && clock.elapsed() < kHangMs) {
-        // Until the simulator has opened the slave nobody holds the line,
-        // and the master's writes fail with EIO: ask again shortly.
+        // While the simulator opens and sets up the slave the master's write
+        // may fail for the moment (EIO, or EAGAIN on its full queue): ask
+        // again shortly.
         const ssize_t written = ::write(master, kRead13.constData(), size_t(kRead13.size()));
-        if (written < 0 && errno == EIO) {
+        if (written < 0 && (errno == EIO || errno == EAGAIN || errno == EWOULDBLOCK)) {
             QTest::qWait(20);
             continue;
         }
-        QCOMPARE(written, ssize_t(kRead13.size()));
+        QVERIFY2(written == ssize_t(kRead13.size()), written < 0 ? std::strerror(errno) : "a short write");
         reply += receiveFrom(master, 31 - int(reply.size()), 500);
     }
     QCOMPARE(hex(reply), hex(kDefaults13));
@@ -607,14 +609,15 @@ void TestSimProtocol::deviceHangUp()
     QElapsedTimer clock;
     clock.start();
     while (reply.size() < 31 && clock.elapsed() < kHangMs) {
-        // Until the simulator has opened the slave nobody holds the line,
-        // and the master's writes fail with EIO: ask again shortly.
+        // While the simulator opens and sets up the slave the master's write
+        // may fail for the moment (EIO, or EAGAIN on its full queue): ask
+        // again shortly.
         const ssize_t written = ::write(master, kRead13.constData(), size_t(kRead13.size()));
-        if (written < 0 && errno == EIO) {
+        if (written < 0 && (errno == EIO || errno == EAGAIN || errno == EWOULDBLOCK)) {
             QTest::qWait(20);
             continue;
         }
-        QCOMPARE(written, ssize_t(kRead13.size()));
+        QVERIFY2(written == ssize_t(kRead13.size()), written < 0 ? std::strerror(errno) : "a short write");
         reply += receiveFrom(master, 31 - int(reply.size()), 500);
     }
     QCOMPARE(hex(reply), hex(kDefaults13));
